@@ -1,0 +1,46 @@
+#include "controls.h"
+
+#include "surface/color.h"
+
+#include <algorithm>
+
+namespace pm {
+
+void Controls::setSlider(int c, int pos) {
+    if (c < 1 || c > 3) return;
+    pos = std::clamp(pos, 0, 255);
+    if (pos_[static_cast<size_t>(c)] == pos) return;
+    pos_[static_cast<size_t>(c)] = pos;
+    onSliderChange(c);
+}
+
+void Controls::followColour() {
+    for (int c = 1; c <= 3; ++c) setSlider(c, st_.vals[static_cast<size_t>(c + 6)].toInt());
+}
+
+void Controls::colorChange() {
+    swatch = packColor(pos_[1], pos_[2], pos_[3]);
+    double m = st_.vals[11];
+    if (m >= 8 && m <= 10) {
+        // The ink-wash modes show their grey, taken before this change is stored.
+        int g = st_.vals[7].toInt();
+        swatch = packColor(g, g, g);
+    }
+}
+
+void Controls::onSliderChange(int c) {
+    colorChange();
+    st_.vals[static_cast<size_t>(c + 6)] = Num::integer(pos_[static_cast<size_t>(c)]);
+}
+
+void Controls::refreshMarks() {
+    marks = MenuMarks{};
+    double m = st_.vals[11];
+    for (int i = 1; i <= kColourModeCount; ++i) marks.mode[static_cast<size_t>(i)] = (m == i);
+    double d = st_.dd;
+    for (int i = 0; i < kBrushCount; ++i) marks.brush[static_cast<size_t>(i)] = (d == i);
+    double w = st_.vals[10];
+    for (size_t i = 0; i < kPenWidths.size(); ++i) marks.width[i] = (w == kPenWidths[i]);
+}
+
+}  // namespace pm

@@ -1,0 +1,55 @@
+#pragma once
+// The model of the window's controls: the three colour sliders with their
+// change handler, the swatch, the text box and button, the mouse pointer and
+// the check marks of the selection menus. The window only mirrors it.
+#include "painter_state.h"
+
+#include <QString>
+
+#include <array>
+
+namespace pm {
+
+inline constexpr std::array<int, 17> kPenWidths = {1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100};
+inline constexpr int kBrushCount = 46;
+inline constexpr int kColourModeCount = 11;
+inline constexpr int kWhite = 16777215;
+
+enum MousePointer { kPointerDefault = 0, kPointerBusy = 11 };
+
+struct MenuMarks {
+    std::array<bool, kColourModeCount + 1> mode{};  // 1..11
+    std::array<bool, kBrushCount> brush{};          // 0..45
+    std::array<bool, kPenWidths.size()> width{};    // menu order
+};
+
+class Controls {
+public:
+    explicit Controls(PainterState& st) : st_(st) {}
+
+    int slider(int c) const { return pos_[static_cast<size_t>(c)]; }
+    // Moves slider c (1 red, 2 green, 3 blue); a change of position runs the
+    // change handler, whoever made it.
+    void setSlider(int c, int pos);
+    // Sets the three sliders to the rounded drawing colour, red first.
+    void followColour();
+
+    // Recomputes every check mark from the colour mode, brush and pen width.
+    void refreshMarks();
+
+    int swatch = kWhite;
+    QString text1;
+    bool text1Visible = false;
+    bool command1Visible = false;
+    int mousePointer = kPointerDefault;
+    MenuMarks marks;
+
+private:
+    void onSliderChange(int c);
+    void colorChange();
+
+    PainterState& st_;
+    std::array<int, 4> pos_{};
+};
+
+}  // namespace pm

@@ -1,0 +1,69 @@
+#pragma once
+// The form object: the one window's state and every handler, free of Qt
+// Widgets. The window and the script runner both drive it.
+#include "controls.h"
+#include "painter_state.h"
+#include "platform.h"
+#include "random_source.h"
+#include "stroke/canvas.h"
+#include "surface/surface.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace pm {
+
+struct FormConfig {
+    int screenWidth = 1024, screenHeight = 768;  // pixels; the persistent image has this size
+    int clientWidth = -1, clientHeight = -1;     // -1: the screen size
+    double twipsPerPixelX = 15, twipsPerPixelY = 15;
+    QString folder;  // the program's folder, where the settings file lives
+};
+
+enum class MenuResult { Done, Unknown, NotLanded };
+
+class Form1 {
+public:
+    Form1(const FormConfig& config, Clock& clock, FileDialog& dialog, MessageBox& box);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    void startup();
+    // Writes the settings file. Returns an empty string, or the path and reason of a failure.
+    QString shutdown();
+
+    void mouseDown(int button, int shift, float x, float y);
+    void mouseMove(int button, int shift, float x, float y);
+    void mouseUp(int button, int shift, float x, float y);
+
+    // The user moved slider c (1 red, 2 green, 3 blue) to pos.
+    void userMovedSlider(int c, int pos) { ctl.setSlider(c, pos); }
+    void setText1(const QString& text) { ctl.text1 = text; }
+    void clickCommand1();
+
+    MenuResult clickMenu(std::string_view item);
+    // Whether the item exists and its command has landed, without running it.
+    MenuResult menuStatus(std::string_view item) const;
+
+    QString settingsPath() const;
+    const FormConfig& config() const { return config_; }
+
+    PainterState st;
+    Surface surf;
+    Controls ctl{st};
+    RandomSource rnd;
+    QString fileName;  // the file dialog's remembered name
+
+    Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_}; }
+
+private:
+    MenuResult menu(std::string_view item, bool run);
+
+    FormConfig config_;
+    Clock& clock_;
+    FileDialog& dialog_;
+    MessageBox& box_;
+};
+
+}  // namespace pm

@@ -1,0 +1,32 @@
+#include "form1.h"
+#include "main_window.h"
+#include "qt_services.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect geo = screen->geometry();
+    const double tpp = 1440.0 / screen->logicalDotsPerInchX();
+
+    QWidget* parent = nullptr;
+    pm::SystemClock clock;
+    pm::QtFileDialog dialog(parent);
+    pm::QtMessageBox box(parent);
+    pm::FormConfig cfg;
+    cfg.screenWidth = geo.width();
+    cfg.screenHeight = geo.height();
+    cfg.twipsPerPixelX = tpp;
+    cfg.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    cfg.folder = QCoreApplication::applicationDirPath();
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+
+    pm::MainWindow win(form, tpp);
+    parent = &win;
+    win.setGeometry(geo);
+    win.show();
+    return app.exec();
+}

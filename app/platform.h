@@ -1,0 +1,36 @@
+#pragma once
+// Small interfaces over the platform services the core needs; the window
+// supplies Qt implementations, the script runner and tests scripted ones.
+#include <QString>
+
+namespace pm {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Time of day in seconds since midnight.
+    virtual double secondsSinceMidnight() = 0;
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    QString filter;
+    int filterIndex = 1;
+    int flags = 0;
+};
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // Returns the chosen path, or an empty string when cancelled.
+    virtual QString run(const FileDialogRequest& request, const QString& rememberedName) = 0;
+};
+
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    // A modal Yes/No question; true for Yes.
+    virtual bool askYesNo(const QString& text, int style) = 0;
+};
+
+}  // namespace pm

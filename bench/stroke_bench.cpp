@@ -1,0 +1,95 @@
+// Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
+// widths 1, 10 and 100, and the colour step of every colour mode.
+#include "app/form1.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct BenchClock : pm::Clock {
+    double secondsSinceMidnight() override { return 36000; }
+};
+struct NoDialog : pm::FileDialog {
+    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
+};
+struct NoBox : pm::MessageBox {
+    bool askYesNo(const QString&, int) override { return false; }
+};
+
+struct Session {
+    BenchClock clock;
+    NoDialog dialog;
+    NoBox box;
+    std::unique_ptr<pm::Form1> form;
+    explicit Session(const char* folder) {
+        pm::FormConfig cfg;
+        cfg.screenWidth = 1920;
+        cfg.screenHeight = 1080;
+        cfg.folder = QString::fromLatin1(folder);
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+};
+
+// A point of a wandering path over the surface, about 6 pixels per move.
+void pathPoint(long i, float& x, float& y) {
+    double t = i * 0.01;
+    x = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
+    y = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+}
+
+void BM_BrushMove(benchmark::State& state) {
+    Session s("/nonexistent-pelumover-bench");
+    pm::Form1& f = *s.form;
+    f.clickMenu("fu" + std::to_string(state.range(1)));
+    f.clickMenu("f" + std::to_string(state.range(0)));
+    f.clickMenu("i1");
+    f.userMovedSlider(1, 200);
+    float x, y;
+    pathPoint(0, x, y);
+    f.mouseDown(1, 0, x, y);
+    long i = 1;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        f.mouseMove(1, 0, x, y);
+        if (!f.st.drawing) f.mouseDown(1, 0, x, y);  // a brush that ended its stroke starts again
+    }
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)));
+}
+
+void BM_ColourStep(benchmark::State& state) {
+    Session s("/nonexistent-pelumover-bench");
+    pm::Form1& f = *s.form;
+    f.clickMenu("i" + std::to_string(state.range(0)));
+    float x, y;
+    long i = 0;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        f.mouseMove(0, 0, x, y);  // no stroke: the check marks and the colour step only
+    }
+}
+
+void brushArgs(benchmark::internal::Benchmark* b) {
+    for (int brush : {0})
+        for (int pen : {1, 10, 100}) b->Args({brush, pen});
+}
+
+}  // namespace
+
+BENCHMARK(BM_BrushMove)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColourStep)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "stroke_controller.h"
+
+#include "app/canvas_commands.h"
+#include "brushes/brush_table.h"
+#include "colour_modes.h"
+
+namespace pm {
+
+void strokeMouseDown(Canvas& cv, float x, float y) {
+    PainterState& st = cv.st;
+    printPendingText(cv, x, y);
+    st.drawing = true;
+    st.tx = Num::integer(0);
+    const double m = st.vals[11];
+    if (m == 1) {
+        for (int c = 1; c <= 3; ++c) st.vals[static_cast<size_t>(c + 6)] = Num::integer(cv.ctl.slider(c));
+    }
+    if (m == 2 || m == 3) randomColour(cv);
+    cv.surf.foreColor = drawingColour(st);
+    if (st.dd.d() == 1 && x != 0) cv.surf.pset(x, y, cv.surf.foreColor);
+    st.vals[16] = Num::dbl(0.8 * st.vals[10].d());
+    st.t0 = Num::integer(0);
+}
+
+void strokeMouseMove(Canvas& cv, float x, float y) {
+    PainterState& st = cv.st;
+    cv.ctl.refreshMarks();
+    colourStep(cv, x, y);
+    if (!st.drawing) return;
+
+    const int b = brushIndex(st.dd);
+    const auto& table = brushTable();
+    auto run = [&](int lo, int hi) {
+        if (b < lo || b > hi || !table[static_cast<size_t>(b)]) return false;
+        return table[static_cast<size_t>(b)](cv, x, y);
+    };
+    // The width step runs after brushes 0 to 3, the slider step after 4 to 27.
+    if (run(0, 3)) return;  // brush 1 ended its tail: the move stops here
+    cv.surf.setDrawWidth(st.vals[16].toInt());
+    run(4, 27);
+    cv.ctl.followColour();
+    run(28, kBrushCount - 1);
+
+    st.XW = Num::single(x);
+    st.YW = Num::single(y);
+    st.c9 = Num::integer(cv.surf.backColor());
+}
+
+void strokeMouseUp(Canvas& cv, float, float) {
+    PainterState& st = cv.st;
+    if (st.tx.d() == 0) {
+        st.tt0 = Num::single(cv.clock.secondsSinceMidnight());
+        st.tx = Num::integer(1);
+    }
+    if (st.dd.d() == 1) return;  // the brush pen draws its tail and ends the stroke itself
+    endStroke(st);
+}
+
+bool plainPen(Canvas& cv, float& x, float& y) {
+    PainterState& st = cv.st;
+    cv.surf.setDrawWidth(st.vals[16].toInt());
+    if (st.XW.d() != 0) cv.surf.line(x, y, st.XW.f(), st.YW.f(), cv.surf.foreColor);
+    return false;
+}
+
+}  // namespace pm

@@ -1,0 +1,101 @@
+#pragma once
+// The drawing surface: a persistent image with pen state and the raster
+// operations the brushes, filters and commands draw with. QtGui only.
+#include "surface/color.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pm {
+
+class Surface {
+public:
+    Surface(int width, int height);
+
+    int width() const { return img_.width(); }
+    int height() const { return img_.height(); }
+
+    // Pen state, kept until set again.
+    int foreColor = 0;
+    int fillStyle = 1;  // 0 solid, 1 transparent
+    int fillColor = 0;
+    double fontSize = 9.0;
+    float currentX = 0.f, currentY = 0.f;
+    int scaleWidth = 0, scaleHeight = 0;  // client area in pixels
+
+    int drawWidth() const { return drawWidth_; }
+    void setDrawWidth(int w);
+    int backColor() const { return backColor_; }
+
+    // PSet: one pixel at width 1, else a disc of diameter DrawWidth.
+    void pset(float x, float y, int color);
+    // Line with its colour given (form 6), in ForeColor (form 4), and from
+    // the current position (form 0). Rounded ends; leaves CurrentX/Y at the end.
+    void line(float x1, float y1, float x2, float y2, int color);
+    void line(float x1, float y1, float x2, float y2) { line(x1, y1, x2, y2, foreColor); }
+    void lineTo(float x2, float y2) { line(currentX, currentY, x2, y2, foreColor); }
+    // Filled box (form 36) in ForeColor with two opposite corners.
+    void box(float x1, float y1, float x2, float y2);
+    // Circle outline DrawWidth wide; the inside in FillColor when FillStyle is 0.
+    void circle(float cx, float cy, float r);
+
+    void cls();
+    void setBackColor(int color);
+    void setPicture(std::optional<QImage> picture);
+    bool hasPicture() const { return picture_.has_value(); }
+    const std::optional<QImage>& picture() const { return picture_; }
+
+    // One line of text in ForeColor, top-left at (CurrentX, CurrentY).
+    void printText(const QString& text);
+    void setTextFont(const QFont& f) { textFont_ = f; }
+    // Dots per inch used to turn font points into pixels.
+    void setDpi(double dpi);
+
+    // Packed colour at a whole pixel, -1 outside the image.
+    int getPixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_) return -1;
+        return pixelToPacked(reinterpret_cast<const std::uint32_t*>(img_.constScanLine(y))[x]);
+    }
+    // Fills the 4-connected region around (x, y) not of the border colour with FillColor.
+    void floodFill(int x, int y, int borderColor);
+
+    const QImage& image() const { return img_; }
+    // Replaces the persistent image content (same size), e.g. from a filter.
+    QImage& imageForWrite() { markDirty(0, 0, w_ - 1, h_ - 1); return img_; }
+
+    // The region changed since the last call, for repainting.
+    QRect takeDirty();
+
+private:
+    std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
+    void beginWrite();
+    void span(int y, int x0, int x1, std::uint32_t px);
+    void markDirty(int x0, int y0, int x1, int y1);
+    void disc(int cx, int cy, std::uint32_t px);
+    void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
+    void wideLine(double ax, double ay, double bx, double by, double r, std::uint32_t px);
+    void repaintBackground();
+
+    QImage img_;
+    int w_, h_;
+    std::uint8_t* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int drawWidth_ = 1;
+    int backColor_ = 0;
+    std::optional<QImage> picture_;
+    QFont textFont_;
+    // Half widths of each row of the dot disc for the current width.
+    std::vector<int> discHalf_;
+    int discWidth_ = 0;
+    std::vector<std::uint8_t> fillSeen_;
+    std::vector<std::pair<int, int>> fillStack_;
+    int dx0_, dy0_, dx1_, dy1_;
+};
+
+}  // namespace pm

@@ -1,0 +1,101 @@
+// The window under the offscreen platform: caption, menus, a drag that
+// draws, and check marks that follow the menus on the next move.
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FixedClock : pm::Clock {
+    double secondsSinceMidnight() override { return 36000; }
+};
+struct NoDialog : pm::FileDialog {
+    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
+};
+struct NoBox : pm::MessageBox {
+    bool askYesNo(const QString&, int) override { return false; }
+};
+
+void send(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cfg.screenWidth = 400;
+        cfg.screenHeight = 300;
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+        win = std::make_unique<pm::MainWindow>(*form, 15.0);
+        closed = false;
+        win->setCloseHandler([this] { closed = true; });
+        win->resize(400, 300);
+        win->show();
+    }
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    FixedClock clock;
+    NoDialog dialog;
+    NoBox box;
+    std::unique_ptr<pm::Form1> form;
+    std::unique_ptr<pm::MainWindow> win;
+    bool closed = false;
+};
+
+TEST_F(Window, CaptionAndMenusInOrder) {
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("Pelumover1.3"));
+    QStringList captions;
+    for (QAction* a : win->menuBar()->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"メニュー", "画像処理", "色選択", "描画筆選択", "筆太さ"}));
+    EXPECT_EQ(win->action("f45")->text(), QStringLiteral("二重同心円"));
+    EXPECT_EQ(win->action("fu100")->text(), QStringLiteral("100"));
+    EXPECT_EQ(win->slider(1)->maximum(), 255);
+    EXPECT_EQ(win->slider(1)->pageStep(), 5);
+    EXPECT_EQ(win->slider(2)->geometry(), QRect(16, 16, 49, 17));
+}
+
+TEST_F(Window, ADragWithAnyButtonDrawsAndTheMarksFollowOnTheNextMove) {
+    win->action("fu10")->trigger();
+    win->action("f0")->trigger();
+    EXPECT_FALSE(win->action("fu10")->isChecked());  // marked on the next move, not at once
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::RightButton, Qt::RightButton);
+    send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::RightButton);
+    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::RightButton);
+    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    EXPECT_EQ(form->surf.getPixel(160, 153), 0);  // 8 wide
+    EXPECT_TRUE(win->action("fu10")->isChecked());
+    EXPECT_TRUE(win->action("f0")->isChecked());
+    EXPECT_FALSE(win->action("fu5")->isChecked());
+}
+
+TEST_F(Window, SlidersRunTheChangeHandlerAndCloseWritesTheSettings) {
+    win->slider(1)->setValue(200);
+    EXPECT_EQ(form->st.vals[7].toInt(), 200);
+    EXPECT_EQ(win->swatch()->palette().color(QPalette::Window), QColor(200, 0, 0));
+    win->close();
+    EXPECT_TRUE(closed);
+    QFile f(dir.filePath("pic-ini.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("200,0,0,5,1,0,,,16777215\r\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,84 @@
+// Runs every script under tests/scripts. A script says what it must print
+// with "#> " lines, in order; "#! settings LINE" writes pic-ini.dat before
+// start, "#! settings-after LINE" is what close must leave there, and
+// "#! args --screen W H ..." gives the runner's options.
+#include "tools/script_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> scriptFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(PELUMOVER_SCRIPT_DIR))
+        if (e.path().extension() == ".pms") files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class ScriptCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptCase, PrintsWhatItExpects) {
+    std::ifstream in(std::string(PELUMOVER_SCRIPT_DIR) + "/" + GetParam());
+    ASSERT_TRUE(in);
+    std::stringstream script;
+    script << in.rdbuf();
+
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.folder = dir.path();
+    std::vector<std::string> expected;
+    std::string settingsAfter;
+    bool checkAfter = false;
+    std::istringstream lines(script.str());
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("#> ", 0) == 0) expected.push_back(l.substr(3));
+        else if (l == "#>") expected.push_back("");
+        else if (l.rfind("#! settings ", 0) == 0) {
+            QFile f(dir.filePath("pic-ini.dat"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write((l.substr(12) + "\r\n").c_str());
+        } else if (l.rfind("#! settings-after ", 0) == 0) {
+            settingsAfter = l.substr(18) + "\r\n";
+            checkAfter = true;
+        } else if (l.rfind("#! args ", 0) == 0) {
+            std::istringstream a(l.substr(8));
+            for (std::string opt; a >> opt;) {
+                if (opt == "--screen") a >> cfg.screenWidth >> cfg.screenHeight;
+                else if (opt == "--client") a >> cfg.clientWidth >> cfg.clientHeight;
+                else if (opt == "--tpp") { a >> cfg.twipsPerPixelX; cfg.twipsPerPixelY = cfg.twipsPerPixelX; }
+            }
+        }
+    }
+
+    std::istringstream run(script.str());
+    std::ostringstream out, err;
+    EXPECT_EQ(pm::runScript(run, out, err, cfg), 0) << err.str();
+    std::vector<std::string> got;
+    std::istringstream o(out.str());
+    for (std::string l; std::getline(o, l);) got.push_back(l);
+    EXPECT_EQ(got, expected);
+    if (checkAfter) {
+        QFile f(dir.filePath("pic-ini.dat"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), settingsAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(scriptFiles()),
+                         [](const auto& info) {
+                             std::string n = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+}  // namespace

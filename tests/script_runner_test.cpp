@@ -1,0 +1,59 @@
+#include "tools/script_runner.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result run(const std::string& script) {
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.folder = dir.path();
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int rc = pm::runScript(in, out, err, cfg);
+    return {rc, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
+    const struct { const char* script; const char* err; } cases[] = {
+        {"move 1 2\nfly 3 4\n", "line 2: unknown command: fly\n"},
+        {"# comment\n\nmove 1\n", "line 3: move takes 2 arguments\n"},
+        {"down x 2\n", "line 1: not a number: x\n"},
+        {"menu f46\n", "line 1: unknown menu item: f46\n"},
+        {"menu fu7\n", "line 1: unknown menu item: fu7\n"},
+        {"menu g1\n", "line 1: menu item not built yet: g1\n"},
+        {"slider 4 10\n", "line 1: slider number must be 1, 2 or 3\n"},
+        {"state nothing\n", "line 1: unknown state name: nothing\n"},
+        {"pixel 1.5 2\n", "line 1: not a whole number: 1.5\n"},
+        {"drag 0 0 1 1 -3\n", "line 1: drag needs 0 to 10000000 moves\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = run(c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_EQ(r.err, c.err) << c.script;
+    }
+}
+
+TEST(ScriptRunner, LinesAfterTheFailingOneDoNotRun) {
+    Result r = run("pixel 0 0\nbogus\npixel 0 0\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "16777215\n");
+}
+
+TEST(ScriptRunner, FarAwayMovesAreClippedQuickly) {
+    Result r = run("menu fu100\ndown -1000000 -1000000\nmove -1000000 -1000000\nmove 1000000 1000000\n"
+                   "move 1e6 -1e6\nup 0 0\npixel 500 500\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\n");
+}

@@ -1,0 +1,168 @@
+#include "surface/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using pm::Surface;
+
+namespace {
+
+constexpr int kRed = 255, kBlue = 16711680, kWhite = 16777215;
+
+Surface whiteSurface(int w = 120, int h = 100) {
+    Surface s(w, h);
+    s.setBackColor(kWhite);
+    return s;
+}
+
+double segDistance(double px, double py, double ax, double ay, double bx, double by) {
+    double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    double t = l2 == 0 ? 0 : std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+}  // namespace
+
+TEST(Surface, DotOfWidthOneIsOnePixelAtTheRoundedPoint) {
+    Surface s = whiteSurface();
+    s.pset(2.5f, 3.5f, kRed);  // halves go to the even neighbour: (2, 4)
+    EXPECT_EQ(s.getPixel(2, 4), kRed);
+    int painted = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) painted += s.getPixel(x, y) == kRed;
+    EXPECT_EQ(painted, 1);
+}
+
+TEST(Surface, WideDotCoversPixelsWithinHalfTheWidth) {
+    Surface s = whiteSurface();
+    s.setDrawWidth(10);
+    s.pset(50, 50, kRed);
+    for (int y = 40; y <= 60; ++y)
+        for (int x = 40; x <= 60; ++x)
+            EXPECT_EQ(s.getPixel(x, y) == kRed, std::hypot(x - 50, y - 50) <= 5.0) << x << "," << y;
+}
+
+TEST(Surface, WideLineIsTheCapsuleAroundTheSegment) {
+    const struct { float ax, ay, bx, by; int w; } cases[] = {
+        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12}};
+    for (const auto& c : cases) {
+        Surface s = whiteSurface();
+        s.setDrawWidth(c.w);
+        s.line(c.ax, c.ay, c.bx, c.by, kRed);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                ASSERT_EQ(s.getPixel(x, y) == kRed, segDistance(x, y, c.ax, c.ay, c.bx, c.by) <= c.w / 2.0 + 1e-9)
+                    << "width " << c.w << " at " << x << "," << y;
+        EXPECT_EQ(s.currentX, c.bx);
+        EXPECT_EQ(s.currentY, c.by);
+    }
+}
+
+TEST(Surface, ThinLineHasOnePixelPerStepAndBothEnds) {
+    Surface s = whiteSurface();
+    s.line(5, 2, 8, 30, kRed);
+    for (int y = 2; y <= 30; ++y) {
+        int n = 0;
+        for (int x = 0; x < 20; ++x) n += s.getPixel(x, y) == kRed;
+        EXPECT_EQ(n, 1) << "row " << y;
+    }
+    EXPECT_EQ(s.getPixel(5, 2), kRed);
+    EXPECT_EQ(s.getPixel(8, 30), kRed);
+    EXPECT_EQ(s.getPixel(5, 1), kWhite);
+    EXPECT_EQ(s.getPixel(8, 31), kWhite);
+}
+
+TEST(Surface, FilledBoxIncludesBothCornersInAnyOrder) {
+    Surface s = whiteSurface();
+    s.foreColor = kBlue;
+    s.box(30, 40, 10, 20);
+    EXPECT_EQ(s.getPixel(10, 20), kBlue);
+    EXPECT_EQ(s.getPixel(30, 40), kBlue);
+    EXPECT_EQ(s.getPixel(20, 30), kBlue);
+    EXPECT_EQ(s.getPixel(9, 20), kWhite);
+    EXPECT_EQ(s.getPixel(31, 40), kWhite);
+    EXPECT_EQ(s.getPixel(10, 41), kWhite);
+}
+
+TEST(Surface, CircleIsARingFilledOnlyWhenTheFillStyleIsSolid) {
+    Surface s = whiteSurface();
+    s.foreColor = kRed;
+    s.circle(50, 50, 20);
+    EXPECT_EQ(s.getPixel(70, 50), kRed);
+    EXPECT_EQ(s.getPixel(50, 30), kRed);
+    EXPECT_EQ(s.getPixel(64, 64), kRed);  // distance 19.8
+    EXPECT_EQ(s.getPixel(50, 50), kWhite);
+    EXPECT_EQ(s.getPixel(68, 50), kWhite);
+    EXPECT_EQ(s.getPixel(72, 50), kWhite);
+
+    s.fillStyle = 0;
+    s.fillColor = kBlue;
+    s.setDrawWidth(4);
+    s.circle(50, 50, 20);
+    EXPECT_EQ(s.getPixel(50, 50), kBlue);
+    EXPECT_EQ(s.getPixel(67, 50), kBlue);
+    EXPECT_EQ(s.getPixel(72, 50), kRed);  // ring 18..22 drawn over the fill
+    EXPECT_EQ(s.getPixel(73, 50), kWhite);
+}
+
+TEST(Surface, ReadsOutsideTheImageFailAndDrawingIsClipped) {
+    Surface s = whiteSurface(64, 48);
+    EXPECT_EQ(s.getPixel(-1, 0), -1);
+    EXPECT_EQ(s.getPixel(64, 0), -1);
+    EXPECT_EQ(s.getPixel(0, 48), -1);
+    s.setDrawWidth(80);
+    s.line(-1e6f, -1e6f, 1e6f, 1e6f, kRed);
+    EXPECT_EQ(s.getPixel(20, 20), kRed);
+    s.setDrawWidth(1);
+    s.line(-1e6f, 10, 1e6f, 12, kBlue);
+    EXPECT_EQ(s.getPixel(0, 11), kBlue);
+    s.foreColor = kBlue;
+    s.circle(1e6f, 1e6f, 5e6f);
+    s.box(-1e6f, -1e6f, 1e6f, 1e6f);
+    EXPECT_EQ(s.getPixel(63, 47), kBlue);
+    s.pset(-1e6f, 1e6f, kRed);
+}
+
+TEST(Surface, ColourMinusOnePaintsNothingAndChannelsAreClamped) {
+    Surface s = whiteSurface();
+    s.setDrawWidth(5);
+    s.pset(10, 10, -1);
+    s.line(0, 0, 50, 50, -1);
+    EXPECT_EQ(s.getPixel(10, 10), kWhite);
+    EXPECT_EQ(s.getPixel(25, 25), kWhite);
+    EXPECT_EQ(pm::packColor(300, -4, 255), 255 + 65536 * 255);
+}
+
+TEST(Surface, BackgroundColourClearsMarksButKeepsThePicture) {
+    Surface s = whiteSurface();
+    QImage pic(10, 10, QImage::Format_RGB32);
+    pic.fill(QColor(0, 0, 255));
+    s.setPicture(pic);
+    s.pset(50, 50, kRed);
+    s.setBackColor(0);
+    EXPECT_EQ(s.getPixel(50, 50), 0);
+    EXPECT_EQ(s.getPixel(5, 5), kBlue);
+    s.setPicture(std::nullopt);
+    EXPECT_EQ(s.getPixel(5, 5), 0);
+}
+
+TEST(Surface, FloodFillStopsAtTheBorderColour) {
+    Surface s = whiteSurface();
+    s.foreColor = kRed;
+    s.circle(50, 50, 20);
+    s.fillColor = kBlue;
+    s.floodFill(50, 50, kRed);
+    EXPECT_EQ(s.getPixel(50, 50), kBlue);
+    EXPECT_EQ(s.getPixel(60, 60), kBlue);
+    EXPECT_EQ(s.getPixel(5, 5), kWhite);
+    EXPECT_EQ(s.getPixel(70, 50), kRed);
+}
+
+TEST(Surface, ACopyOfTheImageDoesNotChangeWithLaterDrawing) {
+    Surface s = whiteSurface();
+    QImage copy = s.image();
+    s.pset(3, 3, kRed);
+    EXPECT_EQ(copy.pixel(3, 3), 0xffffffffu);
+    EXPECT_EQ(s.getPixel(3, 3), kRed);
+}

@@ -1,0 +1,3 @@
+#include "script_runner.h"
+
+int main(int argc, char** argv) { return pm::scriptMain(argc, argv); }

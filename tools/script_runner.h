@@ -1,0 +1,17 @@
+#pragma once
+// The headless driver of the whole program: reads commands, drives the form
+// object and prints what the script asks to see.
+#include "app/form1.h"
+
+#include <iosfwd>
+
+namespace pm {
+
+// Runs a script against a freshly started form. Returns the exit status:
+// 0 when every line ran, 2 at the first line that cannot be run.
+int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config);
+
+// The command line of pelumover-script.
+int scriptMain(int argc, char** argv);
+
+}  // namespace pm
