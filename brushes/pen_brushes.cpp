@@ -1,0 +1,81 @@
+// The brush pens (1 to 3), whose width follows the speed of the hand, and the
+// rotating dot (4).
+#include "brushes/families.h"
+#include "stroke/stroke_controller.h"
+
+#include <cmath>
+
+namespace pm {
+
+namespace {
+
+struct PenRow {
+    double growth;        // how much the width may grow per move
+    double shrink;        // how much it may shrink per move
+    double sabun;         // limit factor kept in the state (blots only, 0 for none)
+    bool tail;            // goes on tapering after the release
+    bool widthBeforeLine; // sets the drawing width before its segment
+};
+
+constexpr PenRow kPenRows[4] = {
+    {},
+    {4, 2, 0, true, true},      // 毛筆
+    {16, 8, 4, false, true},    // にじみ1
+    {80, 40, 20, false, false}, // にじみ2: the segment keeps the previous move's width
+};
+
+// Width from speed: slow is thick, fast is thin, capped by the pen and by how
+// fast it may change from the previous move.
+double penWidth(PainterState& st, float x, float y, const PenRow& row) {
+    double w = st.vals[16];
+    if (st.t0.d() == 0) {
+        w = 0.7 * w;
+    } else {
+        double dx = x - st.XW.d(), dy = y - st.YW.d();
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d != 0) w = std::floor(1 + 200 / d);
+        const double pen = st.vals[10];
+        if (w > 1.5 * pen) w = 1.5 * pen;
+        if (row.sabun != 0) st.sabun = Num::integer(static_cast<long long>(row.sabun));
+        if (w > st.c4.d() + row.growth) w = st.c4.d() + row.growth;
+        if (w < st.c4.d() - row.shrink) w = st.c4.d() - row.shrink;
+    }
+    st.t0 = Num::integer(1);
+    return w;
+}
+
+bool penBrush(Canvas& cv, float x, float y, const PenRow& row) {
+    PainterState& st = cv.st;
+    double w = penWidth(st, x, y, row);
+    st.vals[16] = Num::dbl(w);
+    if (row.tail && st.tx.d() == 1) {
+        w = std::floor(0.85 * w);
+        st.vals[16] = Num::dbl(w);
+        const double now = static_cast<float>(cv.clock.secondsSinceMidnight());
+        if (now > st.tt0.d() + 0.1 || w < 4) {
+            endStroke(st);
+            return true;
+        }
+    }
+    st.c4 = Num::dbl(w);
+    if (row.widthBeforeLine) cv.surf.setDrawWidth(toIntEven(w));
+    if (st.XW.d() != 0) cv.surf.line(x, y, st.XW.f(), st.YW.f(), cv.surf.foreColor);
+    return false;
+}
+
+}  // namespace
+
+bool brushPen(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[1]); }
+bool blot1(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[2]); }
+bool blot2(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[3]); }
+
+bool rotation(Canvas& cv, float& x, float& y) {
+    PainterState& st = cv.st;
+    st.ta = Num::dbl(st.ta.d() + 0.4);
+    const double w = st.vals[16];
+    cv.surf.pset(static_cast<float>(x + w * (3 * std::sin(st.ta.d()))),
+                 static_cast<float>(y + w * (3 * std::cos(st.ta.d()))), cv.surf.foreColor);
+    return false;
+}
+
+}  // namespace pm
