@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -56,4 +57,15 @@ TEST(ScriptRunner, FarAwayMovesAreClippedQuickly) {
                    "move 1e6 -1e6\nup 0 0\npixel 500 500\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");
+}
+
+TEST(ScriptRunner, AnUnwritableSettingsFileIsReportedOnOneLineAndCloseStillEnds) {
+    pm::FormConfig cfg;
+    cfg.folder = "/nonexistent-pelumover-folder";
+    std::istringstream in("close\nbogus\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(pm::runScript(in, out, err, cfg), 0);
+    const std::string e = err.str();
+    EXPECT_EQ(e.rfind("/nonexistent-pelumover-folder/pic-ini.dat: ", 0), 0u) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1);
 }
