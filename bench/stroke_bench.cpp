@@ -76,7 +76,7 @@ void BM_ColourStep(benchmark::State& state) {
 }
 
 void brushArgs(benchmark::internal::Benchmark* b) {
-    for (int brush : {0})
+    for (int brush = 0; brush <= 22; ++brush)
         for (int pen : {1, 10, 100}) b->Args({brush, pen});
 }
 
