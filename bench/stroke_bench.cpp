@@ -1,6 +1,7 @@
 // Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
 // widths 1, 10 and 100, and the colour step of every colour mode.
 #include "app/form1.h"
+#include "app/quiet_services.h"
 
 #include <QGuiApplication>
 
@@ -12,20 +13,10 @@
 
 namespace {
 
-struct BenchClock : pm::Clock {
-    double secondsSinceMidnight() override { return 36000; }
-};
-struct NoDialog : pm::FileDialog {
-    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
-};
-struct NoBox : pm::MessageBox {
-    bool askYesNo(const QString&, int) override { return false; }
-};
-
 struct Session {
-    BenchClock clock;
-    NoDialog dialog;
-    NoBox box;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
     std::unique_ptr<pm::Form1> form;
     explicit Session(const char* folder) {
         pm::FormConfig cfg;

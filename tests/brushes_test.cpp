@@ -1,6 +1,7 @@
 // Mist, ring and stamp brushes: what a script cannot see (the random draws,
 // the whole painted area, the fill settings) and moves far off the surface.
 #include "app/form1.h"
+#include "app/quiet_services.h"
 
 #include <QTemporaryDir>
 
@@ -16,22 +17,12 @@ namespace {
 
 constexpr int kWhite = 16777215, kRed = 255, kBlue = 16711680;
 
-struct FixedClock : pm::Clock {
-    double secondsSinceMidnight() override { return 36000; }
-};
-struct NoDialog : pm::FileDialog {
-    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
-};
-struct NoBox : pm::MessageBox {
-    bool askYesNo(const QString&, int) override { return false; }
-};
-
 // A started form without a settings file: white background, colour mode 1.
 struct Painter {
     QTemporaryDir dir;
-    FixedClock clock;
-    NoDialog dialog;
-    NoBox box;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
     std::unique_ptr<pm::Form1> form;
 
     explicit Painter(int size) {

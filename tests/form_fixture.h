@@ -2,6 +2,7 @@
 // A started form over a small surface with a scripted clock, for tests that
 // look inside the state between events.
 #include "app/form1.h"
+#include "app/quiet_services.h"
 
 #include <QTemporaryDir>
 
@@ -12,16 +13,6 @@
 
 namespace pmtest {
 
-struct TestClock : pm::Clock {
-    double now = 36000;
-    double secondsSinceMidnight() override { return now; }
-};
-struct NoDialog : pm::FileDialog {
-    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
-};
-struct NoBox : pm::MessageBox {
-    bool askYesNo(const QString&, int) override { return false; }
-};
 
 class FormTest : public ::testing::Test {
 protected:
@@ -51,9 +42,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    TestClock clock;
-    NoDialog dialog;
-    NoBox box;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
     std::unique_ptr<pm::Form1> form;
 };
 

@@ -1,6 +1,7 @@
 // The window under the offscreen platform: caption, menus, a drag that
 // draws, and check marks that follow the menus on the next move.
 #include "app/main_window.h"
+#include "app/quiet_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,16 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct FixedClock : pm::Clock {
-    double secondsSinceMidnight() override { return 36000; }
-};
-struct NoDialog : pm::FileDialog {
-    QString run(const pm::FileDialogRequest&, const QString&) override { return {}; }
-};
-struct NoBox : pm::MessageBox {
-    bool askYesNo(const QString&, int) override { return false; }
-};
 
 void send(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
@@ -44,9 +35,9 @@ protected:
     }
     QTemporaryDir dir;
     pm::FormConfig cfg;
-    FixedClock clock;
-    NoDialog dialog;
-    NoBox box;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
     std::unique_ptr<pm::Form1> form;
     std::unique_ptr<pm::MainWindow> win;
     bool closed = false;
