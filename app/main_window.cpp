@@ -72,6 +72,9 @@ void MainWindow::buildMenus() {
         };
         add(menu, top.items);
     }
+    for (int i = 1; i <= kColourModeCount; ++i) modeItems_[static_cast<size_t>(i)] = actions_.at("i" + std::to_string(i));
+    for (int i = 0; i < kBrushCount; ++i) brushItems_[static_cast<size_t>(i)] = actions_.at("f" + std::to_string(i));
+    for (size_t i = 0; i < kPenWidths.size(); ++i) widthItems_[i] = actions_.at("fu" + std::to_string(kPenWidths[i]));
 }
 
 void MainWindow::placeControls(double tpp) {
@@ -122,21 +125,33 @@ void MainWindow::sync() {
     syncing_ = true;
     const Controls& ctl = form_.ctl;
     for (int c = 0; c < 3; ++c) {
+        if (sliders_[c]->value() == ctl.slider(c + 1)) continue;
         QSignalBlocker block(sliders_[c]);
         sliders_[c]->setValue(ctl.slider(c + 1));
     }
-    for (int i = 1; i <= kColourModeCount; ++i) actions_["i" + std::to_string(i)]->setChecked(ctl.marks.mode[static_cast<size_t>(i)]);
-    for (int i = 0; i < kBrushCount; ++i) actions_["f" + std::to_string(i)]->setChecked(ctl.marks.brush[static_cast<size_t>(i)]);
-    for (size_t i = 0; i < kPenWidths.size(); ++i) actions_["fu" + std::to_string(kPenWidths[i])]->setChecked(ctl.marks.width[i]);
+    auto mirror = [](auto& items, const auto& want, auto& shown) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] && (want[i] != shown[i] || items[i]->isChecked() != want[i])) items[i]->setChecked(want[i]);
+        shown = want;
+    };
+    mirror(modeItems_, ctl.marks.mode, shownMarks_.mode);
+    mirror(brushItems_, ctl.marks.brush, shownMarks_.brush);
+    mirror(widthItems_, ctl.marks.width, shownMarks_.width);
 
-    QPalette p = swatch_->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(packedToPixel(ctl.swatch)));
-    swatch_->setPalette(p);
+    if (ctl.swatch != shownSwatch_) {
+        QPalette p = swatch_->palette();
+        p.setColor(QPalette::Window, QColor::fromRgb(packedToPixel(ctl.swatch)));
+        swatch_->setPalette(p);
+        shownSwatch_ = ctl.swatch;
+    }
     if (text1_->text() != ctl.text1) text1_->setText(ctl.text1);
-    text1_->setVisible(ctl.text1Visible);
-    command1_->setVisible(ctl.command1Visible);
-    if (ctl.mousePointer == kPointerBusy) view_->setCursor(Qt::WaitCursor);
-    else view_->unsetCursor();
+    if (text1_->isVisibleTo(this) != ctl.text1Visible) text1_->setVisible(ctl.text1Visible);
+    if (command1_->isVisibleTo(this) != ctl.command1Visible) command1_->setVisible(ctl.command1Visible);
+    if (ctl.mousePointer != shownPointer_) {
+        if (ctl.mousePointer == kPointerBusy) view_->setCursor(Qt::WaitCursor);
+        else view_->unsetCursor();
+        shownPointer_ = ctl.mousePointer;
+    }
     syncing_ = false;
 
     QRect dirty = form_.surf.takeDirty();

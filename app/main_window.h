@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -52,6 +53,14 @@ private:
     QLineEdit* text1_ = nullptr;
     QPushButton* command1_ = nullptr;
     std::map<std::string, QAction*> actions_;
+    // The check-mark items by value, and what the widgets show now, so a
+    // mouse move touches only what changed.
+    std::array<QAction*, kColourModeCount + 1> modeItems_{};
+    std::array<QAction*, kBrushCount> brushItems_{};
+    std::array<QAction*, kPenWidths.size()> widthItems_{};
+    MenuMarks shownMarks_;
+    int shownSwatch_ = -1;
+    int shownPointer_ = -1;
     std::function<void()> onClosed_;
     bool syncing_ = false;
 };

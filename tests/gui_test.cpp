@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -80,6 +82,23 @@ TEST_F(Window, SlidersRunTheChangeHandlerAndCloseWritesTheSettings) {
     QFile f(dir.filePath("pic-ini.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("200,0,0,5,1,0,,,16777215\r\n"));
+}
+
+TEST_F(Window, TextEntryShowsAtItsPlaceAndTheButtonHandsTheTextOver) {
+    EXPECT_FALSE(win->text1()->isVisible());
+    win->action("moji")->trigger();
+    EXPECT_TRUE(win->text1()->isVisible());
+    EXPECT_TRUE(win->command1()->isVisible());
+    EXPECT_EQ(win->text1()->geometry(), QRect(88, 0, 313, 33));
+    EXPECT_EQ(win->command1()->geometry(), QRect(88, 32, 65, 25));
+    EXPECT_EQ(win->command1()->text(), QStringLiteral("入力完了"));
+    win->text1()->setText(QStringLiteral("文字"));
+    win->command1()->click();
+    EXPECT_FALSE(win->text1()->isVisible());
+    EXPECT_FALSE(win->command1()->isVisible());
+    EXPECT_TRUE(win->text1()->text().isEmpty());
+    EXPECT_EQ(form->st.ji, QStringLiteral("文字"));
+    EXPECT_FALSE(win->action("g1")->isEnabled());  // filters are not built yet
 }
 
 }  // namespace
