@@ -20,6 +20,17 @@ int pix(double v) {
 }
 
 bool validColor(int c) { return c >= 0; }
+
+// Floor and ceiling of values already bounded to the int range, without a
+// library call per row.
+inline int floorInt(double v) {
+    int t = static_cast<int>(v);
+    return t - (t > v);
+}
+inline int ceilInt(double v) {
+    int t = static_cast<int>(v);
+    return t + (t < v);
+}
 std::uint32_t toPx(int c) { return packedToPixel(c & 0xffffff); }
 
 }  // namespace
@@ -76,7 +87,13 @@ void Surface::span(int y, int x0, int x1, std::uint32_t px) {
     if (x1 >= w_) x1 = w_ - 1;
     if (x0 > x1) return;
     std::fill(row(y) + x0, row(y) + x1 + 1, px);
-    markDirty(x0, y, x1, y);
+}
+
+void Surface::markDirtyBox(double x0, double y0, double x1, double y1) {
+    // One bounding box per operation keeps the per-row work to the fill itself.
+    int l = static_cast<int>(std::max(std::floor(x0), 0.0)), t = static_cast<int>(std::max(std::floor(y0), 0.0));
+    int r = static_cast<int>(std::min(std::ceil(x1), double(w_ - 1))), b = static_cast<int>(std::min(std::ceil(y1), double(h_ - 1)));
+    if (l <= r && t <= b) markDirty(l, t, r, b);
 }
 
 void Surface::disc(int cx, int cy, std::uint32_t px) {
@@ -92,6 +109,7 @@ void Surface::disc(int cx, int cy, std::uint32_t px) {
     int n = static_cast<int>(discHalf_.size()) - 1;
     if (cx + n < 0 || cx - n >= w_ || cy + n < 0 || cy - n >= h_) return;
     int yFrom = std::max(-n, -cy), yTo = std::min(n, h_ - 1 - cy);
+    markDirtyBox(cx - n, cy - n, cx + n, cy + n);
     for (int dy = yFrom; dy <= yTo; ++dy) {
         int hw = discHalf_[static_cast<size_t>(dy < 0 ? -dy : dy)];
         span(cy + dy, cx - hw, cx + hw, px);
@@ -114,36 +132,57 @@ void Surface::pset(float x, float y, int color) {
 }
 
 void Surface::thinLine(double ax, double ay, double bx, double by, std::uint32_t px) {
-    double dx = bx - ax, dy = by - ay;
-    if (std::fabs(dy) >= std::fabs(dx)) {
-        if (dy == 0) {  // a single point
-            int x = static_cast<int>(ax), y = static_cast<int>(ay);
-            if (x >= 0 && y >= 0 && x < w_ && y < h_) { row(y)[x] = px; markDirty(x, y, x, y); }
-            return;
+    // One pixel per step along the longer axis, the other coordinate rounded
+    // half to even; integer steps, and only the steps inside the image.
+    long long x0 = static_cast<long long>(ax), y0 = static_cast<long long>(ay);
+    long long x1 = static_cast<long long>(bx), y1 = static_cast<long long>(by);
+    const bool steep = std::llabs(y1 - y0) >= std::llabs(x1 - x0);
+    if (!steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    // Now the main axis is "y": one pixel for each of its steps.
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const long long limitMain = steep ? h_ - 1 : w_ - 1, limitSide = steep ? w_ - 1 : h_ - 1;
+    const long long from = std::max(y0, 0LL), to = std::min(y1, limitMain);
+    if (from > to) return;
+    const long long dm = y1 - y0, ds = x1 - x0;
+    markDirtyBox(steep ? std::min(x0, x1) : from, steep ? from : std::min(x0, x1),
+                 steep ? std::max(x0, x1) : to, steep ? to : std::max(x0, x1));
+    // side = x0 + (m - y0) * ds / dm, kept as quotient and remainder.
+    long long q = 0, r = 0;
+    if (dm != 0) {
+        long long n = (from - y0) * ds;
+        q = n / dm;
+        r = n % dm;
+        if (r < 0) r += dm, --q;
+    }
+    for (long long m = from; m <= to; ++m) {
+        long long side = x0 + q;
+        if (dm != 0 && (2 * r > dm || (2 * r == dm && (side & 1)))) ++side;
+        if (side >= 0 && side <= limitSide) {
+            if (steep) row(static_cast<int>(m))[side] = px;
+            else row(static_cast<int>(side))[m] = px;
         }
-        // One pixel per row; only the rows of the image are visited.
-        double y0 = std::max(std::min(ay, by), 0.0), y1 = std::min(std::max(ay, by), double(h_ - 1));
-        for (int y = static_cast<int>(y0); y <= static_cast<int>(y1); ++y) {
-            int x = static_cast<int>(std::nearbyint(ax + (y - ay) * dx / dy));
-            if (x >= 0 && x < w_) { row(y)[x] = px; markDirty(x, y, x, y); }
-        }
-    } else {
-        double x0 = std::max(std::min(ax, bx), 0.0), x1 = std::min(std::max(ax, bx), double(w_ - 1));
-        for (int x = static_cast<int>(x0); x <= static_cast<int>(x1); ++x) {
-            int y = static_cast<int>(std::nearbyint(ay + (x - ax) * dy / dx));
-            if (y >= 0 && y < h_) { row(y)[x] = px; markDirty(x, y, x, y); }
-        }
+        r += ds;
+        while (r >= dm && dm != 0) r -= dm, ++q;
+        while (r < 0) r += dm, --q;
     }
 }
 
 void Surface::wideLine(double ax, double ay, double bx, double by, double r, std::uint32_t px) {
     // Every row of the capsule (pixels within r of the segment) is one run:
     // the union of the two end discs and the band along the segment.
-    double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy, len = std::sqrt(len2);
-    double top = std::min(ay, by) - r, bottom = std::max(ay, by) + r;
-    int yFrom = std::max(0, static_cast<int>(std::ceil(top - 1e-9)));
-    int yTo = std::min(h_ - 1, static_cast<int>(std::floor(bottom + 1e-9)));
-    const double r2 = r * r + 1e-9;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+    const double top = std::min(ay, by) - r, bottom = std::max(ay, by) + r;
+    const int yFrom = std::max(0, static_cast<int>(std::ceil(top - 1e-9)));
+    const int yTo = std::min(h_ - 1, static_cast<int>(std::floor(bottom + 1e-9)));
+    const double r2 = r * r + 1e-9, rlen = r * len;
+    const double invDx = dx != 0 ? 1 / dx : 0, invDy = dy != 0 ? 1 / dy : 0;
+    markDirtyBox(std::min(ax, bx) - r, top, std::max(ax, bx) + r, bottom);
     for (int y = yFrom; y <= yTo; ++y) {
         double lo = 1e300, hi = -1e300;
         auto discPart = [&](double cx, double cy) {
@@ -159,7 +198,7 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             double ry = y - ay, a = -1e300, b = 1e300;
             // Projection onto the segment between its ends.
             if (dx != 0) {
-                double p = (-ry * dy) / dx, q = (len2 - ry * dy) / dx;
+                double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
                 if (p > q) std::swap(p, q);
                 a = std::max(a, ax + p);
                 b = std::min(b, ax + q);
@@ -168,7 +207,7 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             }
             // Distance from the segment's line at most r.
             if (dy != 0) {
-                double p = (ry * dx - r * len) / dy, q = (ry * dx + r * len) / dy;
+                double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
                 if (p > q) std::swap(p, q);
                 a = std::max(a, ax + p);
                 b = std::min(b, ax + q);
@@ -180,7 +219,7 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
         if (lo > hi) continue;
         lo = std::max(lo, -1.0);
         hi = std::min(hi, double(w_));
-        span(y, static_cast<int>(std::ceil(lo - 1e-9)), static_cast<int>(std::floor(hi + 1e-9)), px);
+        span(y, ceilInt(lo - 1e-9), floorInt(hi + 1e-9), px);
     }
 }
 
@@ -206,6 +245,7 @@ void Surface::box(float x1, float y1, float x2, float y2) {
     ay = std::max(ay, 0);
     by = std::min(by, h_ - 1);
     std::uint32_t px = toPx(foreColor);
+    markDirtyBox(ax, ay, bx, by);
     for (int y = ay; y <= by; ++y) span(y, ax, bx, px);
 }
 
@@ -219,12 +259,13 @@ void Surface::circle(float cxf, float cyf, float rf) {
     int n = static_cast<int>(std::floor(ro));
     int yFrom = std::max(cy - n, 0), yTo = std::min(cy + n, h_ - 1);
     if (cx + n < 0 || cx - n >= w_) return;
+    markDirtyBox(cx - n, cy - n, cx + n, cy + n);
     if (fillStyle == 0 && validColor(fillColor)) {
         std::uint32_t fp = toPx(fillColor);
         for (int y = yFrom; y <= yTo; ++y) {
             double dy = y - cy, q = r * r - dy * dy;
             if (q < 0) continue;
-            int h = static_cast<int>(std::floor(std::sqrt(q) + 1e-9));
+            int h = static_cast<int>(std::sqrt(q) + 1e-9);  // truncation is the floor here
             span(y, cx - h, cx + h, fp);
         }
     }
@@ -233,13 +274,15 @@ void Surface::circle(float cxf, float cyf, float rf) {
     for (int y = yFrom; y <= yTo; ++y) {
         double dy = y - cy, qo = ro * ro - dy * dy;
         if (qo < 0) continue;
-        int ho = static_cast<int>(std::floor(std::sqrt(qo) + 1e-9));
+        int ho = static_cast<int>(std::sqrt(qo) + 1e-9);
         double qi = ri * ri - dy * dy;
         if (ri <= 0 || qi <= 0) {
             span(y, cx - ho, cx + ho, px);
             continue;
         }
-        int hi = static_cast<int>(std::ceil(std::sqrt(qi) - 1e-9));
+        double si = std::sqrt(qi) - 1e-9;
+        int hi = static_cast<int>(si);
+        if (hi < si) ++hi;  // the ceiling, without a library call per row
         if (hi > ho) continue;
         span(y, cx - ho, cx - hi, px);
         span(y, cx + hi, cx + ho, px);
@@ -306,6 +349,7 @@ void Surface::floodFill(int x, int y, int borderColor) {
         std::fill(fillSeen_.begin() + static_cast<std::ptrdiff_t>(sy) * w_ + l,
                   fillSeen_.begin() + static_cast<std::ptrdiff_t>(sy) * w_ + r + 1, 1);
         span(sy, l, r, fill);
+        markDirty(l, sy, r, sy);
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= h_) continue;
             bool inRun = false;

@@ -77,6 +77,7 @@ private:
     void beginWrite();
     void span(int y, int x0, int x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
+    void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
     void wideLine(double ax, double ay, double bx, double by, double r, std::uint32_t px);

@@ -166,3 +166,29 @@ TEST(Surface, ACopyOfTheImageDoesNotChangeWithLaterDrawing) {
     EXPECT_EQ(copy.pixel(3, 3), 0xffffffffu);
     EXPECT_EQ(s.getPixel(3, 3), kRed);
 }
+
+TEST(Surface, ThinLineRoundsTheCrossCoordinateHalfToEvenAndClips) {
+    // Reference: for each step of the longer axis, the other coordinate on the
+    // exact segment, rounded half to even.
+    const struct { int ax, ay, bx, by; } cases[] = {
+        {2, 3, 9, 30}, {9, 30, 2, 3}, {0, 0, 4, 8}, {3, 1, 61, 7}, {61, 7, 3, 1}, {-50, -20, 150, 90},
+        {10, 50, 110, 49}, {5, 5, 5, 5}, {20, 70, -30, 10}, {0, 0, 119, 99}, {7, 0, 8, 99}};
+    for (const auto& c : cases) {
+        Surface s = whiteSurface();
+        s.line(static_cast<float>(c.ax), static_cast<float>(c.ay), static_cast<float>(c.bx), static_cast<float>(c.by), kRed);
+        Surface ref = whiteSurface();
+        const int dx = c.bx - c.ax, dy = c.by - c.ay;
+        QImage& img = ref.imageForWrite();
+        auto put = [&](int x, int y) {
+            if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.setPixel(x, y, 0xffff0000u);
+        };
+        if (std::abs(dy) >= std::abs(dx)) {
+            for (int y = std::min(c.ay, c.by); y <= std::max(c.ay, c.by); ++y)
+                put(dy == 0 ? c.ax : static_cast<int>(std::nearbyint(c.ax + double(y - c.ay) * dx / dy)), y);
+        } else {
+            for (int x = std::min(c.ax, c.bx); x <= std::max(c.ax, c.bx); ++x)
+                put(x, static_cast<int>(std::nearbyint(c.ay + double(x - c.ax) * dy / dx)));
+        }
+        EXPECT_EQ(s.image(), ref.image()) << c.ax << "," << c.ay << " - " << c.bx << "," << c.by;
+    }
+}
