@@ -1,6 +1,7 @@
 // Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
 // widths 1, 10 and 100, and the colour step of every colour mode.
 #include "app/form1.h"
+#include "stroke/colour_modes.h"
 #include "app/quiet_services.h"
 
 #include <QGuiApplication>
@@ -28,11 +29,24 @@ struct Session {
     }
 };
 
-// A point of a wandering path over the surface, about 6 pixels per move.
+// A wandering path over the surface, about 6 pixels per move, computed once
+// so the timings hold only the program's own work.
+struct Path {
+    static constexpr int kPoints = 8192;
+    float x[kPoints], y[kPoints];
+    Path() {
+        for (int i = 0; i < kPoints; ++i) {
+            double t = i * 0.01;
+            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
+            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+        }
+    }
+};
+const Path kPath;
+
 void pathPoint(long i, float& x, float& y) {
-    double t = i * 0.01;
-    x = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
-    y = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+    x = kPath.x[i & (Path::kPoints - 1)];
+    y = kPath.y[i & (Path::kPoints - 1)];
 }
 
 void BM_BrushMove(benchmark::State& state) {
@@ -54,7 +68,23 @@ void BM_BrushMove(benchmark::State& state) {
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)));
 }
 
+// The colour step alone, as every mouse move runs it.
 void BM_ColourStep(benchmark::State& state) {
+    Session s("/nonexistent-pelumover-bench");
+    pm::Form1& f = *s.form;
+    f.clickMenu("i" + std::to_string(state.range(0)));
+    pm::Canvas cv = f.canvas();
+    float x, y;
+    long i = 0;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        pm::colourStep(cv, x, y);
+        benchmark::DoNotOptimize(f.surf.foreColor);
+    }
+}
+
+// A whole mouse move without a stroke: check marks, then the colour step.
+void BM_IdleMove(benchmark::State& state) {
     Session s("/nonexistent-pelumover-bench");
     pm::Form1& f = *s.form;
     f.clickMenu("i" + std::to_string(state.range(0)));
@@ -62,7 +92,7 @@ void BM_ColourStep(benchmark::State& state) {
     long i = 0;
     for (auto _ : state) {
         pathPoint(i++, x, y);
-        f.mouseMove(0, 0, x, y);  // no stroke: the check marks and the colour step only
+        f.mouseMove(0, 0, x, y);
     }
 }
 
@@ -75,6 +105,7 @@ void brushArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_BrushMove)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColourStep)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_IdleMove)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
