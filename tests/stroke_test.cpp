@@ -179,7 +179,7 @@ TEST_F(PenBrushes, RotationDotsLieThreeStrokeWidthsAwayAndAdvance) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
             if (pixel(x, y) == 0) sx += x, sy += y, ++n;
-    ASSERT_GT(n, 40);
+    EXPECT_EQ(n, 49);  // one dot 8 wide: the width step ran before the brush
     EXPECT_NEAR(std::hypot(sx / n - 150, sy / n - 120), 24, 1.0);
     EXPECT_GT(sy / n, 120);  // small angles lie below the point
     EXPECT_EQ(pixel(150, 120), kWhite);
