@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -26,7 +27,15 @@ int main(int argc, char** argv) {
 
     pm::MainWindow win(form, tpp);
     parent = &win;
+    // The whole window, frame included, covers the screen; the frame's size
+    // is known once the window manager has framed it.
     win.setGeometry(geo);
     win.show();
+    QTimer::singleShot(0, &win, [&win, geo] {
+        const QSize frame = win.frameGeometry().size() - win.geometry().size();
+        win.resize(geo.size() - frame);
+        win.move(geo.topLeft() + QPoint((geo.width() - win.frameGeometry().width()) / 2,
+                                        (geo.height() - win.frameGeometry().height()) / 2));
+    });
     return app.exec();
 }
