@@ -11,28 +11,13 @@ const std::array<BrushFn, kBrushCount>& brushTable() {
     static const std::array<BrushFn, kBrushCount> table = [] {
         std::array<BrushFn, kBrushCount> t{};  // brushes not built yet draw nothing
         t[0] = plainPen;
-        t[1] = brushPen;
-        t[2] = blot1;
-        t[3] = blot2;
-        t[4] = rotation;
-        t[5] = mistBrush;
-        t[6] = mistBrush;
-        t[7] = mistBrush;
+        for (int b = 1; b <= 3; ++b) t[b] = penBrush;
+        for (int b : {4, 19, 20}) t[b] = swingDot;
+        for (int b = 5; b <= 7; ++b) t[b] = mistBrush;
         t[8] = rainbowBrush;
-        t[9] = ringBrush;
-        t[10] = ringBrush;
-        t[11] = ringBrush;
-        t[12] = boxBrush;
-        t[13] = boxBrush;
-        t[14] = boxBrush;
-        t[15] = lineBrush;
-        t[16] = lineBrush;
-        t[17] = lineBrush;
-        t[18] = lineBrush;
-        t[19] = waveBrush;
-        t[20] = waveBrush;
-        t[21] = lineBrush;
-        t[22] = lineBrush;
+        for (int b = 9; b <= 11; ++b) t[b] = ringBrush;
+        for (int b = 12; b <= 14; ++b) t[b] = boxBrush;
+        for (int b : {15, 16, 17, 18, 21, 22}) t[b] = lineBrush;
         return t;
     }();
     return table;

@@ -6,9 +6,11 @@
 
 namespace pm {
 
-// A brush routine draws one mouse move. It may change the point (the rest of
-// the move uses it as left) and returns true only when it ended the stroke.
-using BrushFn = bool (*)(Canvas& cv, float& x, float& y);
+// A brush routine draws one mouse move of brush number `brush`; routines that
+// serve a family take their row of constants from it. It may change the point
+// (the rest of the move uses it as left) and returns true only when it ended
+// the stroke.
+using BrushFn = bool (*)(Canvas& cv, int brush, float& x, float& y);
 
 const std::array<BrushFn, kBrushCount>& brushTable();
 

@@ -1,24 +1,16 @@
 #pragma once
-// Brush routines, one unit per family.
+// Brush routines, one unit per family; each takes its row of constants from
+// the brush number.
 #include "brushes/brush_table.h"
 
 namespace pm {
 
-// Brush pens and rotation (1 to 4).
-bool brushPen(Canvas& cv, float& x, float& y);
-bool blot1(Canvas& cv, float& x, float& y);
-bool blot2(Canvas& cv, float& x, float& y);
-bool rotation(Canvas& cv, float& x, float& y);
-
-// Mist, rainbow and rings (5 to 11): one routine per family, the brush
-// number picks the row of constants.
-bool mistBrush(Canvas& cv, float& x, float& y);
-bool rainbowBrush(Canvas& cv, float& x, float& y);
-bool ringBrush(Canvas& cv, float& x, float& y);
-
-// Boxes, stripes, lines, crosses and waves (12 to 22).
-bool boxBrush(Canvas& cv, float& x, float& y);
-bool lineBrush(Canvas& cv, float& x, float& y);
-bool waveBrush(Canvas& cv, float& x, float& y);
+bool penBrush(Canvas& cv, int brush, float& x, float& y);      // 1 to 3: width from the speed of the hand
+bool swingDot(Canvas& cv, int brush, float& x, float& y);      // 4, 19, 20: a dot swinging round the point
+bool mistBrush(Canvas& cv, int brush, float& x, float& y);     // 5 to 7
+bool rainbowBrush(Canvas& cv, int brush, float& x, float& y);  // 8
+bool ringBrush(Canvas& cv, int brush, float& x, float& y);     // 9 to 11
+bool boxBrush(Canvas& cv, int brush, float& x, float& y);      // 12 to 14: boxes and stripes
+bool lineBrush(Canvas& cv, int brush, float& x, float& y);     // 15 to 18, 21, 22: lines and crosses
 
 }  // namespace pm

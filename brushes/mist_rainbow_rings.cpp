@@ -20,10 +20,8 @@ constexpr double kRingFactor[] = {1, 3, 9};
 
 }  // namespace
 
-bool mistBrush(Canvas& cv, float& x, float& y) {
-    const int k = brushIndex(cv.st.dd) - 5;
-    if (k < 0 || k >= 3) return false;
-    const MistRow& row = kMist[k];
+bool mistBrush(Canvas& cv, int brush, float& x, float& y) {
+    const MistRow& row = kMist[brush - 5];
     const double s = cv.st.vals[16].d() * row.level;
     const double side = s * 20;
     const int colour = cv.surf.foreColor;
@@ -36,7 +34,7 @@ bool mistBrush(Canvas& cv, float& x, float& y) {
     return false;
 }
 
-bool rainbowBrush(Canvas& cv, float& x, float& y) {
+bool rainbowBrush(Canvas& cv, int, float& x, float& y) {
     PainterState& st = cv.st;
     st.fa = st.vals[16];
     const double fa = st.fa.d();
@@ -50,11 +48,9 @@ bool rainbowBrush(Canvas& cv, float& x, float& y) {
     return false;
 }
 
-bool ringBrush(Canvas& cv, float& x, float& y) {
-    const int k = brushIndex(cv.st.dd) - 9;
-    if (k < 0 || k >= 3) return false;
+bool ringBrush(Canvas& cv, int brush, float& x, float& y) {
     // A negative stroke width gives NaN here, which the circle ignores.
-    const double r = std::floor(1 + kRingFactor[k] * (std::sqrt(cv.st.vals[16].d()) * 20));
+    const double r = std::floor(1 + kRingFactor[brush - 9] * (std::sqrt(cv.st.vals[16].d()) * 20));
     cv.surf.circle(x, y, static_cast<float>(r));
     return false;
 }

@@ -1,5 +1,4 @@
-// The brush pens (1 to 3), whose width follows the speed of the hand, and the
-// rotating dot (4).
+// The brush pens (1 to 3), whose width follows the speed of the hand.
 #include "brushes/families.h"
 #include "stroke/stroke_controller.h"
 
@@ -44,7 +43,10 @@ double penWidth(PainterState& st, float x, float y, const PenRow& row) {
     return w;
 }
 
-bool penBrush(Canvas& cv, float x, float y, const PenRow& row) {
+}  // namespace
+
+bool penBrush(Canvas& cv, int brush, float& x, float& y) {
+    const PenRow& row = kPenRows[brush];
     PainterState& st = cv.st;
     double w = penWidth(st, x, y, row);
     st.vals[16] = Num::dbl(w);
@@ -60,21 +62,6 @@ bool penBrush(Canvas& cv, float x, float y, const PenRow& row) {
     st.c4 = Num::dbl(w);
     if (row.widthBeforeLine) cv.surf.setDrawWidth(toIntEven(w));
     if (st.XW.d() != 0) cv.surf.line(x, y, st.XW.f(), st.YW.f(), cv.surf.foreColor);
-    return false;
-}
-
-}  // namespace
-
-bool brushPen(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[1]); }
-bool blot1(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[2]); }
-bool blot2(Canvas& cv, float& x, float& y) { return penBrush(cv, x, y, kPenRows[3]); }
-
-bool rotation(Canvas& cv, float& x, float& y) {
-    PainterState& st = cv.st;
-    st.ta = Num::dbl(st.ta.d() + 0.4);
-    const double w = st.vals[16];
-    cv.surf.pset(static_cast<float>(x + w * (3 * std::sin(st.ta.d()))),
-                 static_cast<float>(y + w * (3 * std::cos(st.ta.d()))), cv.surf.foreColor);
     return false;
 }
 

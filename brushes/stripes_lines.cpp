@@ -1,5 +1,4 @@
-// Box and stripe (12 to 14), line and cross (15 to 18, 21, 22) and wave
-// (19, 20) brushes.
+// Box and stripe (12 to 14) and line and cross (15 to 18, 21, 22) brushes.
 #include "brushes/families.h"
 
 #include <cmath>
@@ -37,53 +36,35 @@ constexpr SegList kLines[] = {
     {1, {kHorizontal}},            // 16
     {1, {kRising}},                // 17
     {1, {kFalling}},               // 18
-    {0, {}},                       // 19, a wave
-    {0, {}},                       // 20, a wave
     {2, {kVertical, kHorizontal}}, // 21 cross
     {2, {kRising, kFalling}},      // 22 diagonal cross
 };
 
-// Which coordinate the wave dot swings along: 19 vertically, 20 horizontally.
-constexpr int kWaveAxis[] = {1, 0};
+const SegList& segments(int brush) { return kLines[brush <= 18 ? brush - 15 : brush - 17]; }
 
 }  // namespace
 
-bool boxBrush(Canvas& cv, float& x, float& y) {
+bool boxBrush(Canvas& cv, int brush, float& x, float& y) {
     const PainterState& st = cv.st;
-    const int k = brushIndex(st.dd) - 12;
-    if (k < 0 || k >= 3 || st.XW.d() == 0) return false;
+    if (st.XW.d() == 0) return false;
     const double v[] = {x, y, st.XW.d(), st.YW.d(), 0, st.aa.d(), st.bb.d()};
-    const BoxRule& b = kBoxes[k];
+    const BoxRule& b = kBoxes[brush - 12];
     cv.surf.box(static_cast<float>(v[b.x1]), static_cast<float>(v[b.y1]), static_cast<float>(v[b.x2]),
                 static_cast<float>(v[b.y2]));
     return false;
 }
 
-bool lineBrush(Canvas& cv, float& x, float& y) {
+bool lineBrush(Canvas& cv, int brush, float& x, float& y) {
     const PainterState& st = cv.st;
-    const int k = brushIndex(st.dd) - 15;
-    if (k < 0 || k >= 8) return false;
     // The half-length follows the screen, not the pen: the pen sets only the thickness.
     const double L = st.aa.d() / 200;
-    const SegList& list = kLines[k];
+    const SegList& list = segments(brush);
     for (int i = 0; i < list.count; ++i) {
         if (st.XW.d() == 0) continue;  // no previous point: the stamp waits for the next move
         const Seg& s = list.seg[i];
         cv.surf.line(static_cast<float>(x + s.ax * L), static_cast<float>(y + s.ay * L),
                      static_cast<float>(x + s.bx * L), static_cast<float>(y + s.by * L));
     }
-    return false;
-}
-
-bool waveBrush(Canvas& cv, float& x, float& y) {
-    PainterState& st = cv.st;
-    const int k = brushIndex(st.dd) - 19;
-    if (k < 0 || k >= 2) return false;
-    // The angle is shared with the rotation brush and never reset.
-    st.ta = Num::dbl(st.ta.d() + 0.4);
-    double p[] = {x, y};
-    p[kWaveAxis[k]] += st.vals[16].d() * (3 * std::sin(st.ta.d()));
-    cv.surf.pset(static_cast<float>(p[0]), static_cast<float>(p[1]), cv.surf.foreColor);
     return false;
 }
 

@@ -32,7 +32,7 @@ void strokeMouseMove(Canvas& cv, float x, float y) {
     const auto& table = brushTable();
     auto run = [&](int lo, int hi) {
         if (b < lo || b > hi || !table[static_cast<size_t>(b)]) return false;
-        return table[static_cast<size_t>(b)](cv, x, y);
+        return table[static_cast<size_t>(b)](cv, b, x, y);
     };
     // The width step runs after brushes 0 to 3, the slider step after 4 to 27.
     if (run(0, 3)) return;  // brush 1 ended its tail: the move stops here
@@ -56,7 +56,7 @@ void strokeMouseUp(Canvas& cv, float, float) {
     endStroke(st);
 }
 
-bool plainPen(Canvas& cv, float& x, float& y) {
+bool plainPen(Canvas& cv, int, float& x, float& y) {
     PainterState& st = cv.st;
     cv.surf.setDrawWidth(st.vals[16].toInt());
     if (st.XW.d() != 0) cv.surf.line(x, y, st.XW.f(), st.YW.f(), cv.surf.foreColor);

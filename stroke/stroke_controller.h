@@ -9,7 +9,7 @@ void strokeMouseMove(Canvas& cv, float x, float y);
 void strokeMouseUp(Canvas& cv, float x, float y);
 
 // Brush 0, the plain pen: a segment from the previous point at the stroke width.
-bool plainPen(Canvas& cv, float& x, float& y);
+bool plainPen(Canvas& cv, int brush, float& x, float& y);
 
 // Ends a stroke: no drawing, no previous point.
 inline void endStroke(PainterState& st) {

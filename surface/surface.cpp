@@ -265,7 +265,7 @@ void Surface::circle(float cxf, float cyf, float rf) {
         for (int y = yFrom; y <= yTo; ++y) {
             double dy = y - cy, q = r * r - dy * dy;
             if (q < 0) continue;
-            int h = static_cast<int>(std::sqrt(q) + 1e-9);  // truncation is the floor here
+            int h = floorInt(std::sqrt(q) + 1e-9);
             span(y, cx - h, cx + h, fp);
         }
     }
@@ -274,15 +274,13 @@ void Surface::circle(float cxf, float cyf, float rf) {
     for (int y = yFrom; y <= yTo; ++y) {
         double dy = y - cy, qo = ro * ro - dy * dy;
         if (qo < 0) continue;
-        int ho = static_cast<int>(std::sqrt(qo) + 1e-9);
+        int ho = floorInt(std::sqrt(qo) + 1e-9);
         double qi = ri * ri - dy * dy;
         if (ri <= 0 || qi <= 0) {
             span(y, cx - ho, cx + ho, px);
             continue;
         }
-        double si = std::sqrt(qi) - 1e-9;
-        int hi = static_cast<int>(si);
-        if (hi < si) ++hi;  // the ceiling, without a library call per row
+        int hi = ceilInt(std::sqrt(qi) - 1e-9);
         if (hi > ho) continue;
         span(y, cx - ho, cx - hi, px);
         span(y, cx + hi, cx + ho, px);

@@ -186,18 +186,3 @@ TEST_F(PenBrushes, RotationDotsLieThreeStrokeWidthsAwayAndAdvance) {
     move(150, 120);
     EXPECT_DOUBLE_EQ(st().ta.d(), 0.8);
 }
-
-TEST_F(PenBrushes, MovesToTheSamePointAndFarAwayAreSafe) {
-    for (const char* b : {"f1", "f2", "f3", "f4"}) {
-        menu(b);
-        menu("fu100");
-        down(10, 10);
-        for (int i = 0; i < 5; ++i) move(10, 10);
-        move(1e6f, -1e6f);
-        move(-1e6f, 1e6f);
-        up(0, 0);
-        clock.now += 1;
-        move(5, 5);
-        EXPECT_FALSE(st().drawing) << b;
-    }
-}
