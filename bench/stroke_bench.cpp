@@ -1,8 +1,8 @@
 // Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
 // widths 1, 10 and 100, and the colour step of every colour mode.
-#include "app/form1.h"
+#include "form/form1.h"
 #include "stroke/colour_modes.h"
-#include "app/quiet_services.h"
+#include "base/quiet_services.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,6 @@
 #include "brush_table.h"
 
 #include "brushes/families.h"
-#include "stroke/stroke_controller.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One table maps each brush number of the brush menu to its routine.
-#include "stroke/canvas.h"
+#include "engine/canvas.h"
 
 #include <array>
 

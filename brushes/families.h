@@ -5,6 +5,7 @@
 
 namespace pm {
 
+bool plainPen(Canvas& cv, int brush, float& x, float& y);      // 0: a polyline at the stroke width
 bool penBrush(Canvas& cv, int brush, float& x, float& y);      // 1 to 3: width from the speed of the hand
 bool swingDot(Canvas& cv, int brush, float& x, float& y);      // 4, 19, 20: a dot swinging round the point
 bool mistBrush(Canvas& cv, int brush, float& x, float& y);     // 5 to 7

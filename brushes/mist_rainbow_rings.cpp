@@ -22,7 +22,7 @@ constexpr double kRingFactor[] = {1, 3, 9};
 
 bool mistBrush(Canvas& cv, int brush, float& x, float& y) {
     const MistRow& row = kMist[brush - 5];
-    const double s = cv.st.vals[16].d() * row.level;
+    const double s = cv.st.vals[kStrokeWidth].d() * row.level;
     const double side = s * 20;
     const int colour = cv.surf.foreColor;
     for (int i = 0; i < row.dots; ++i) {
@@ -36,7 +36,7 @@ bool mistBrush(Canvas& cv, int brush, float& x, float& y) {
 
 bool rainbowBrush(Canvas& cv, int, float& x, float& y) {
     PainterState& st = cv.st;
-    st.fa = st.vals[16];
+    st.fa = st.vals[kStrokeWidth];
     const double fa = st.fa.d();
     // Red on top, violet at the bottom; each band is shifted straight down by
     // the unrounded stroke width so neighbours meet edge to edge.
@@ -50,7 +50,7 @@ bool rainbowBrush(Canvas& cv, int, float& x, float& y) {
 
 bool ringBrush(Canvas& cv, int brush, float& x, float& y) {
     // A negative stroke width gives NaN here, which the circle ignores.
-    const double r = std::floor(1 + kRingFactor[brush - 9] * (std::sqrt(cv.st.vals[16].d()) * 20));
+    const double r = std::floor(1 + kRingFactor[brush - 9] * (std::sqrt(cv.st.vals[kStrokeWidth].d()) * 20));
     cv.surf.circle(x, y, static_cast<float>(r));
     return false;
 }

@@ -1,6 +1,6 @@
 // The brush pens (1 to 3), whose width follows the speed of the hand.
 #include "brushes/families.h"
-#include "stroke/stroke_controller.h"
+#include "engine/canvas.h"
 
 #include <cmath>
 
@@ -26,14 +26,14 @@ constexpr PenRow kPenRows[4] = {
 // Width from speed: slow is thick, fast is thin, capped by the pen and by how
 // fast it may change from the previous move.
 double penWidth(PainterState& st, float x, float y, const PenRow& row) {
-    double w = st.vals[16];
+    double w = st.vals[kStrokeWidth].d();
     if (st.t0.d() == 0) {
         w = 0.7 * w;
     } else {
         double dx = x - st.XW.d(), dy = y - st.YW.d();
         double d = std::sqrt(dx * dx + dy * dy);
         if (d != 0) w = std::floor(1 + 200 / d);
-        const double pen = st.vals[10];
+        const double pen = st.vals[kPenWidth].d();
         if (w > 1.5 * pen) w = 1.5 * pen;
         if (row.sabun != 0) st.sabun = Num::integer(static_cast<long long>(row.sabun));
         if (w > st.c4.d() + row.growth) w = st.c4.d() + row.growth;
@@ -49,10 +49,10 @@ bool penBrush(Canvas& cv, int brush, float& x, float& y) {
     const PenRow& row = kPenRows[brush];
     PainterState& st = cv.st;
     double w = penWidth(st, x, y, row);
-    st.vals[16] = Num::dbl(w);
+    st.vals[kStrokeWidth] = Num::dbl(w);
     if (row.tail && st.tx.d() == 1) {
         w = std::floor(0.85 * w);
-        st.vals[16] = Num::dbl(w);
+        st.vals[kStrokeWidth] = Num::dbl(w);
         const double now = static_cast<float>(cv.clock.secondsSinceMidnight());
         if (now > st.tt0.d() + 0.1 || w < 4) {
             endStroke(st);

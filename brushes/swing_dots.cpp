@@ -25,7 +25,7 @@ bool swingDot(Canvas& cv, int brush, float& x, float& y) {
     // The angle is shared by the three brushes and never reset.
     st.ta = Num::dbl(st.ta.d() + 0.4);
     const SwingRow row = swingRow(brush);
-    const double w = st.vals[16], s = std::sin(st.ta.d()), c = std::cos(st.ta.d());
+    const double w = st.vals[kStrokeWidth].d(), s = std::sin(st.ta.d()), c = std::cos(st.ta.d());
     cv.surf.pset(static_cast<float>(x + w * (3 * (row.xSin * s + row.xCos * c))),
                  static_cast<float>(y + w * (3 * (row.ySin * s + row.yCos * c))), cv.surf.foreColor);
     return false;

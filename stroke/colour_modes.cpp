@@ -12,8 +12,8 @@ constexpr int kRandom = 3, kWalk1 = 4, kWalk4 = 7, kInk1 = 8, kInk3 = 10, kPick 
 void walk(Canvas& cv, int m) {
     auto& v = cv.st.vals;
     for (int c = 1; c <= 3; ++c) {
-        Num& ch = v[static_cast<size_t>(c + 6)];
-        Num& sign = v[static_cast<size_t>(c + 12)];
+        Num& ch = v[channelCell(c)];
+        Num& sign = v[stepCell(c)];
         float q = static_cast<float>(8.0 * cv.rnd());
         double next = ch.d() + c * sign.d() * (m - static_cast<double>(q));
         ch = Num::dbl(next);
@@ -35,7 +35,7 @@ void inkWash(Canvas& cv, double gain, float x, float y) {
     double g = std::floor(gain * (d - 10) + 1);
     if (g > 255) g = 255;
     if (g < 0) g = 0;
-    for (int c = 7; c <= 9; ++c) cv.st.vals[static_cast<size_t>(c)] = Num::integer(static_cast<long long>(g));
+    for (int c = 1; c <= 3; ++c) cv.st.vals[channelCell(c)] = Num::integer(static_cast<long long>(g));
 }
 
 void pick(Canvas& cv, float x, float y) {
@@ -45,9 +45,9 @@ void pick(Canvas& cv, float x, float y) {
     double r = std::fabs(rb - 256 * std::floor(rb / 256));
     double g = std::fabs(std::floor((rb - 65536 * std::floor(rb / 65536)) / 256));
     double b = std::fabs(std::floor(rb / 65536));
-    cv.st.vals[7] = Num::integer(static_cast<long long>(r));
-    cv.st.vals[8] = Num::integer(static_cast<long long>(g));
-    cv.st.vals[9] = Num::integer(static_cast<long long>(b));
+    cv.st.vals[kRed] = Num::integer(static_cast<long long>(r));
+    cv.st.vals[kGreen] = Num::integer(static_cast<long long>(g));
+    cv.st.vals[kBlue] = Num::integer(static_cast<long long>(b));
     cv.ctl.followColour();
 }
 
@@ -56,11 +56,11 @@ constexpr double kInkGain[3] = {2, 5, 10};
 }  // namespace
 
 void randomColour(Canvas& cv) {
-    for (int c = 7; c <= 9; ++c) cv.st.vals[static_cast<size_t>(c)] = Num::single(std::floor(cv.rnd() * 256));
+    for (int c = 1; c <= 3; ++c) cv.st.vals[channelCell(c)] = Num::single(std::floor(cv.rnd() * 256));
 }
 
 void colourStep(Canvas& cv, float x, float y) {
-    const double m = cv.st.vals[11];
+    const double m = cv.st.vals[kColourMode].d();
     if (m == kRandom) randomColour(cv);
     else if (m >= kWalk1 && m <= kWalk4) walk(cv, static_cast<int>(m));
     else if (m >= kInk1 && m <= kInk3) inkWash(cv, kInkGain[static_cast<int>(m) - kInk1], x, y);

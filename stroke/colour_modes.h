@@ -1,5 +1,5 @@
 #pragma once
-#include "canvas.h"
+#include "engine/canvas.h"
 
 namespace pm {
 

@@ -1,24 +1,33 @@
 #include "stroke_controller.h"
 
-#include "app/canvas_commands.h"
 #include "brushes/brush_table.h"
 #include "colour_modes.h"
 
 namespace pm {
+
+void printPendingText(Canvas& cv, float x, float y) {
+    if (cv.st.ji.isEmpty()) return;
+    cv.surf.currentX = x;
+    cv.surf.currentY = y;
+    cv.surf.fontSize = 2 * cv.st.vals[kPenWidth].d() + 5;
+    // The pen colour is still the one the last move left.
+    cv.surf.printText(cv.st.ji);
+    cv.st.ji.clear();
+}
 
 void strokeMouseDown(Canvas& cv, float x, float y) {
     PainterState& st = cv.st;
     printPendingText(cv, x, y);
     st.drawing = true;
     st.tx = Num::integer(0);
-    const double m = st.vals[11];
+    const double m = st.vals[kColourMode].d();
     if (m == 1) {
-        for (int c = 1; c <= 3; ++c) st.vals[static_cast<size_t>(c + 6)] = Num::integer(cv.ctl.slider(c));
+        for (int c = 1; c <= 3; ++c) st.vals[channelCell(c)] = Num::integer(cv.ctl.slider(c));
     }
     if (m == 2 || m == 3) randomColour(cv);
     cv.surf.foreColor = drawingColour(st);
     if (st.dd.d() == 1 && x != 0) cv.surf.pset(x, y, cv.surf.foreColor);
-    st.vals[16] = Num::dbl(0.8 * st.vals[10].d());
+    st.vals[kStrokeWidth] = Num::dbl(0.8 * st.vals[kPenWidth].d());
     st.t0 = Num::integer(0);
 }
 
@@ -36,7 +45,7 @@ void strokeMouseMove(Canvas& cv, float x, float y) {
     };
     // The width step runs after brushes 0 to 3, the slider step after 4 to 27.
     if (run(0, 3)) return;  // brush 1 ended its tail: the move stops here
-    cv.surf.setDrawWidth(st.vals[16].toInt());
+    cv.surf.setDrawWidth(st.vals[kStrokeWidth].toInt());
     run(4, 27);
     cv.ctl.followColour();
     run(28, kBrushCount - 1);
@@ -54,13 +63,6 @@ void strokeMouseUp(Canvas& cv, float, float) {
     }
     if (st.dd.d() == 1) return;  // the brush pen draws its tail and ends the stroke itself
     endStroke(st);
-}
-
-bool plainPen(Canvas& cv, int, float& x, float& y) {
-    PainterState& st = cv.st;
-    cv.surf.setDrawWidth(st.vals[16].toInt());
-    if (st.XW.d() != 0) cv.surf.line(x, y, st.XW.f(), st.YW.f(), cv.surf.foreColor);
-    return false;
 }
 
 }  // namespace pm

@@ -1,6 +1,6 @@
 #pragma once
 // Turns mouse-down, mouse-move and mouse-up into strokes.
-#include "canvas.h"
+#include "engine/canvas.h"
 
 namespace pm {
 
@@ -8,14 +8,7 @@ void strokeMouseDown(Canvas& cv, float x, float y);
 void strokeMouseMove(Canvas& cv, float x, float y);
 void strokeMouseUp(Canvas& cv, float x, float y);
 
-// Brush 0, the plain pen: a segment from the previous point at the stroke width.
-bool plainPen(Canvas& cv, int brush, float& x, float& y);
-
-// Ends a stroke: no drawing, no previous point.
-inline void endStroke(PainterState& st) {
-    st.drawing = false;
-    st.XW = Num::integer(0);
-    st.YW = Num::integer(0);
-}
+// First step of mouse-down: prints the waiting text with its top-left at the press point.
+void printPendingText(Canvas& cv, float x, float y);
 
 }  // namespace pm

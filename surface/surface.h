@@ -1,7 +1,7 @@
 #pragma once
 // The drawing surface: a persistent image with pen state and the raster
 // operations the brushes, filters and commands draw with. QtGui only.
-#include "surface/color.h"
+#include "base/color.h"
 
 #include <QFont>
 #include <QImage>

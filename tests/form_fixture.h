@@ -1,8 +1,8 @@
 #pragma once
 // A started form over a small surface with a scripted clock, for tests that
 // look inside the state between events.
-#include "app/form1.h"
-#include "app/quiet_services.h"
+#include "form/form1.h"
+#include "base/quiet_services.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // The window under the offscreen platform: caption, menus, a drag that
 // draws, and check marks that follow the menus on the next move.
-#include "app/main_window.h"
-#include "app/quiet_services.h"
+#include "gui/main_window.h"
+#include "base/quiet_services.h"
 
 #include <QAction>
 #include <QApplication>

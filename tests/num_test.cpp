@@ -1,4 +1,4 @@
-#include "app/num.h"
+#include "base/num.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A long random session over every command that exists, with points far
 // outside the surface: nothing may crash, and the colour stays in range.
 // Run it under the sanitizer build too (see the README).
-#include "app/menu_catalog.h"
+#include "commands/command_table.h"
 #include "form_fixture.h"
 
 #include <random>
@@ -12,13 +12,8 @@ using RandomSession = FormTest;
 
 TEST_F(RandomSession, EveryCommandInAnyOrderStaysSound) {
     std::vector<std::string> items;
-    std::function<void(const std::vector<pm::MenuEntry>&)> collect = [&](const auto& entries) {
-        for (const auto& e : entries) {
-            if (!e.sub.empty()) collect(e.sub);
-            else if (form->menuStatus(e.name) == pm::MenuResult::Done) items.push_back(e.name);
-        }
-    };
-    for (const auto& top : pm::menuCatalog()) collect(top.items);
+    for (const pm::Command& c : pm::commandTable())
+        if (c.run) items.push_back(c.name);
     ASSERT_GT(items.size(), 70u);
 
     std::mt19937 gen(12345);

@@ -1,6 +1,6 @@
 #include "script_runner.h"
 
-#include "app/canvas_commands.h"
+#include "commands/command_table.h"
 
 #include <QGuiApplication>
 
@@ -107,19 +107,9 @@ int indexOf(const std::string& name, const std::string& prefix) {
 }
 
 std::string checkedValue(Form1& f, const std::string& item) {
-    const MenuMarks& m = f.ctl.marks;
-    if (item.rfind("fu", 0) == 0) {
-        for (size_t i = 0; i < kPenWidths.size(); ++i)
-            if (item == "fu" + std::to_string(kPenWidths[i])) return flag(m.width[i]);
-    } else if (item.rfind("f", 0) == 0) {
-        for (int i = 0; i < kBrushCount; ++i)
-            if (item == "f" + std::to_string(i)) return flag(m.brush[static_cast<size_t>(i)]);
-    } else if (item.rfind("i", 0) == 0) {
-        for (int i = 1; i <= kColourModeCount; ++i)
-            if (item == "i" + std::to_string(i)) return flag(m.mode[static_cast<size_t>(i)]);
-    }
-    if (f.menuStatus(item) != MenuResult::Unknown) return "0";  // items without a check mark
-    throw ScriptError("unknown menu item: " + item);
+    const Command* c = findCommand(item);
+    if (!c) throw ScriptError("unknown menu item: " + item);
+    return flag(c->checked && c->checked(f.ctl.marks, c->mark));
 }
 
 std::string stateValue(Form1& f, const std::string& name) {
@@ -157,7 +147,7 @@ std::string stateValue(Form1& f, const std::string& name) {
     if (name == "Text1.Visible") return flag(f.ctl.text1Visible);
     if (name == "Command1.Visible") return flag(f.ctl.command1Visible);
     if (name == "MousePointer") return std::to_string(f.ctl.mousePointer);
-    if (name == "FileName") return f.fileName.toStdString();
+    if (name == "FileName") return f.ctl.fileName.toStdString();
     throw ScriptError("unknown state name: " + name);
 }
 

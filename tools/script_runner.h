@@ -1,7 +1,7 @@
 #pragma once
 // The headless driver of the whole program: reads commands, drives the form
 // object and prints what the script asks to see.
-#include "app/form1.h"
+#include "form/form1.h"
 
 #include <iosfwd>
 

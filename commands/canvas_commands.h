@@ -1,7 +1,7 @@
 #pragma once
 // Commands on the whole canvas: background colour, clearing, and the line
 // of text printed at the next mouse-down.
-#include "stroke/canvas.h"
+#include "engine/canvas.h"
 
 namespace pm {
 
@@ -11,8 +11,5 @@ void backgroundWhite(Canvas& cv);       // "背景白"
 void clearForeground(Canvas& cv);       // "前景消去": marks and any opened picture
 void showTextEntry(Canvas& cv);         // "文字挿入"
 void confirmTextEntry(Canvas& cv);      // the "入力完了" button
-
-// First step of mouse-down: prints the waiting text with its top-left at the press point.
-void printPendingText(Canvas& cv, float x, float y);
 
 }  // namespace pm

@@ -1,4 +1,4 @@
-#include "qt_services.h"
+#include "gui/qt_services.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -2,8 +2,9 @@
 // The model of the window's controls: the three colour sliders with their
 // change handler, the swatch, the text box and button, the mouse pointer and
 // the check marks of the selection menus. The window only mirrors it.
-#include "painter_state.h"
+#include "model/painter_state.h"
 
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -43,6 +44,8 @@ public:
     bool command1Visible = false;
     int mousePointer = kPointerDefault;
     MenuMarks marks;
+    QString fileName;  // CommonDialog1: the name chosen last, offered by the next open or save
+    QImage picture2;   // Picture2: the hidden buffer the geometry filters copy the image into
 
 private:
     void onSliderChange(int c);

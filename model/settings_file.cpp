@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "model/settings_file.h"
 
 #include <QFile>
 #include <QSaveFile>

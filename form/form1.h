@@ -1,12 +1,7 @@
 #pragma once
 // The form object: the one window's state and every handler, free of Qt
 // Widgets. The window and the script runner both drive it.
-#include "controls.h"
-#include "painter_state.h"
-#include "platform.h"
-#include "random_source.h"
-#include "stroke/canvas.h"
-#include "surface/surface.h"
+#include "engine/canvas.h"
 
 #include <QString>
 
@@ -42,9 +37,8 @@ public:
     void setText1(const QString& text) { ctl.text1 = text; }
     void clickCommand1();
 
+    // Runs the menu item of that name through the command table.
     MenuResult clickMenu(std::string_view item);
-    // Whether the item exists and its command has landed, without running it.
-    MenuResult menuStatus(std::string_view item) const;
 
     QString settingsPath() const;
     const FormConfig& config() const { return config_; }
@@ -53,12 +47,10 @@ public:
     Surface surf;
     Controls ctl{st};
     RandomSource rnd;
-    QString fileName;  // the file dialog's remembered name
 
-    Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_}; }
+    Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_, dialog_, box_}; }
 
 private:
-    MenuResult menu(std::string_view item, bool run);
 
     FormConfig config_;
     Clock& clock_;

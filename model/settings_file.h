@@ -1,7 +1,7 @@
 #pragma once
 // pic-ini.dat: one line of nine comma-separated numbers that carries the
 // colour, pen width, colour mode, brush and background colour between runs.
-#include "num.h"
+#include "base/num.h"
 
 #include <QString>
 

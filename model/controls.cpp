@@ -1,6 +1,6 @@
-#include "controls.h"
+#include "model/controls.h"
 
-#include "surface/color.h"
+#include "base/color.h"
 
 #include <algorithm>
 
@@ -15,31 +15,31 @@ void Controls::setSlider(int c, int pos) {
 }
 
 void Controls::followColour() {
-    for (int c = 1; c <= 3; ++c) setSlider(c, st_.vals[static_cast<size_t>(c + 6)].toInt());
+    for (int c = 1; c <= 3; ++c) setSlider(c, st_.vals[channelCell(c)].toInt());
 }
 
 void Controls::colorChange() {
     swatch = packColor(pos_[1], pos_[2], pos_[3]);
-    double m = st_.vals[11];
+    double m = st_.vals[kColourMode].d();
     if (m >= 8 && m <= 10) {
         // The ink-wash modes show their grey, taken before this change is stored.
-        int g = st_.vals[7].toInt();
+        int g = st_.vals[kRed].toInt();
         swatch = packColor(g, g, g);
     }
 }
 
 void Controls::onSliderChange(int c) {
     colorChange();
-    st_.vals[static_cast<size_t>(c + 6)] = Num::integer(pos_[static_cast<size_t>(c)]);
+    st_.vals[channelCell(c)] = Num::integer(pos_[static_cast<size_t>(c)]);
 }
 
 void Controls::refreshMarks() {
     marks = MenuMarks{};
-    double m = st_.vals[11];
+    double m = st_.vals[kColourMode].d();
     for (int i = 1; i <= kColourModeCount; ++i) marks.mode[static_cast<size_t>(i)] = (m == i);
-    double d = st_.dd;
+    double d = st_.dd.d();
     for (int i = 0; i < kBrushCount; ++i) marks.brush[static_cast<size_t>(i)] = (d == i);
-    double w = st_.vals[10];
+    double w = st_.vals[kPenWidth].d();
     for (size_t i = 0; i < kPenWidths.size(); ++i) marks.width[i] = (w == kPenWidths[i]);
 }
 

@@ -1,4 +1,4 @@
-#include "canvas_commands.h"
+#include "commands/canvas_commands.h"
 
 namespace pm {
 
@@ -17,16 +17,6 @@ void confirmTextEntry(Canvas& cv) {
     cv.ctl.text1.clear();
     cv.ctl.text1Visible = false;
     cv.ctl.command1Visible = false;
-}
-
-void printPendingText(Canvas& cv, float x, float y) {
-    if (cv.st.ji.isEmpty()) return;
-    cv.surf.currentX = x;
-    cv.surf.currentY = y;
-    cv.surf.fontSize = 2 * cv.st.vals[10].d() + 5;
-    // The pen colour is still the one the last move left.
-    cv.surf.printText(cv.st.ji);
-    cv.st.ji.clear();
 }
 
 }  // namespace pm

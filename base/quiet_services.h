@@ -2,7 +2,7 @@
 // Platform services that ask nobody: a clock that reads what it is told, a
 // file dialog that is always cancelled and a Yes/No box that answers No.
 // For tests and benchmarks that drive the form without a window.
-#include "platform.h"
+#include "base/platform.h"
 
 namespace pm {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The platform services of a real desktop session.
-#include "platform.h"
+#include "base/platform.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window: a thin view over the form object. Qt events become calls on
 // Form1; after each call the widgets are synced from the model.
-#include "form1.h"
+#include "form/form1.h"
 
 #include <QMainWindow>
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -18,6 +19,7 @@ class QScrollBar;
 
 namespace pm {
 
+struct Command;
 class SurfaceView;
 
 class MainWindow : public QMainWindow {
@@ -53,12 +55,14 @@ private:
     QLineEdit* text1_ = nullptr;
     QPushButton* command1_ = nullptr;
     std::map<std::string, QAction*> actions_;
-    // The check-mark items by value, and what the widgets show now, so a
-    // mouse move touches only what changed.
-    std::array<QAction*, kColourModeCount + 1> modeItems_{};
-    std::array<QAction*, kBrushCount> brushItems_{};
-    std::array<QAction*, kPenWidths.size()> widthItems_{};
-    MenuMarks shownMarks_;
+    // The items with check marks and what each shows now, so a mouse move
+    // touches only what changed.
+    struct MarkedItem {
+        const Command* command;
+        QAction* action;
+        bool shown;
+    };
+    std::vector<MarkedItem> marked_;
     int shownSwatch_ = -1;
     int shownPointer_ = -1;
     std::function<void()> onClosed_;

@@ -35,8 +35,6 @@ public:
     float f() const { return static_cast<float>(v_); }
     int toInt() const { return toIntEven(v_); }
 
-    constexpr operator double() const { return v_; }
-
     // Text as the settings file writes it: whole numbers without a point,
     // singles with at most 7 significant digits, doubles with at most 15,
     // plain decimal notation, nothing at all for an empty value.

@@ -1,4 +1,6 @@
-#include "main_window.h"
+#include "gui/main_window.h"
+
+#include "commands/command_table.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "menu_catalog.h"
 
 namespace pm {
 
@@ -46,35 +47,35 @@ MainWindow::MainWindow(Form1& form, double tpp) : form_(form) {
 }
 
 void MainWindow::buildMenus() {
-    for (const TopMenu& top : menuCatalog()) {
-        QMenu* menu = menuBar()->addMenu(top.caption);
-        menu->setObjectName(QString::fromStdString(top.name));
-        const bool marks = top.name == "iro" || top.name == "fude" || top.name == "fu";
-        std::function<void(QMenu*, const std::vector<MenuEntry>&)> add = [&](QMenu* m, const std::vector<MenuEntry>& items) {
-            for (const MenuEntry& it : items) {
-                if (!it.sub.empty()) {
-                    QMenu* sub = m->addMenu(it.caption);
-                    sub->setObjectName(QString::fromStdString(it.name));
-                    add(sub, it.sub);
-                    continue;
-                }
-                QAction* a = m->addAction(it.caption);
-                a->setObjectName(QString::fromStdString(it.name));
-                a->setCheckable(marks);
-                a->setEnabled(form_.menuStatus(it.name) == MenuResult::Done);
-                const std::string name = it.name;
-                connect(a, &QAction::triggered, this, [this, name] {
-                    form_.clickMenu(name);
-                    sync();
-                });
-                actions_[name] = a;
-            }
-        };
-        add(menu, top.items);
+    std::vector<QMenu*> menus, submenus(submenuTitles().size(), nullptr);
+    for (const MenuTitle& t : menuTitles()) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(t.caption));
+        m->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
+        menus.push_back(m);
     }
-    for (int i = 1; i <= kColourModeCount; ++i) modeItems_[static_cast<size_t>(i)] = actions_.at("i" + std::to_string(i));
-    for (int i = 0; i < kBrushCount; ++i) brushItems_[static_cast<size_t>(i)] = actions_.at("f" + std::to_string(i));
-    for (size_t i = 0; i < kPenWidths.size(); ++i) widthItems_[i] = actions_.at("fu" + std::to_string(kPenWidths[i]));
+    for (const Command& c : commandTable()) {
+        QMenu* m = menus[static_cast<size_t>(c.menu)];
+        if (c.submenu >= 0) {
+            QMenu*& sub = submenus[static_cast<size_t>(c.submenu)];
+            if (!sub) {
+                const MenuTitle& t = submenuTitles()[static_cast<size_t>(c.submenu)];
+                sub = m->addMenu(QString::fromUtf8(t.caption));
+                sub->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
+            }
+            m = sub;
+        }
+        QAction* a = m->addAction(c.caption);
+        a->setObjectName(QString::fromStdString(c.name));
+        a->setCheckable(c.checked != nullptr);
+        a->setEnabled(c.run != nullptr);
+        const std::string name = c.name;
+        connect(a, &QAction::triggered, this, [this, name] {
+            form_.clickMenu(name);
+            sync();
+        });
+        actions_[name] = a;
+        if (c.checked) marked_.push_back({&c, a, false});
+    }
 }
 
 void MainWindow::placeControls(double tpp) {
@@ -129,14 +130,11 @@ void MainWindow::sync() {
         QSignalBlocker block(sliders_[c]);
         sliders_[c]->setValue(ctl.slider(c + 1));
     }
-    auto mirror = [](auto& items, const auto& want, auto& shown) {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i] && (want[i] != shown[i] || items[i]->isChecked() != want[i])) items[i]->setChecked(want[i]);
-        shown = want;
-    };
-    mirror(modeItems_, ctl.marks.mode, shownMarks_.mode);
-    mirror(brushItems_, ctl.marks.brush, shownMarks_.brush);
-    mirror(widthItems_, ctl.marks.width, shownMarks_.width);
+    for (MarkedItem& m : marked_) {
+        const bool want = m.command->checked(ctl.marks, m.command->mark);
+        if (want != m.shown || m.action->isChecked() != want) m.action->setChecked(want);
+        m.shown = want;
+    }
 
     if (ctl.swatch != shownSwatch_) {
         QPalette p = swatch_->palette();

@@ -1,6 +1,6 @@
-#include "form1.h"
-#include "main_window.h"
-#include "qt_services.h"
+#include "form/form1.h"
+#include "gui/main_window.h"
+#include "gui/qt_services.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,0 +1,108 @@
+#include "form/form1.h"
+
+#include "commands/canvas_commands.h"
+#include "commands/command_table.h"
+#include "model/settings_file.h"
+#include "stroke/stroke_controller.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace pm {
+
+namespace {
+
+FormConfig normalised(FormConfig c) {
+    c.screenWidth = std::max(1, c.screenWidth);
+    c.screenHeight = std::max(1, c.screenHeight);
+    if (c.clientWidth < 0) c.clientWidth = c.screenWidth;
+    if (c.clientHeight < 0) c.clientHeight = c.screenHeight;
+    if (!(c.twipsPerPixelX > 0)) c.twipsPerPixelX = 15;
+    if (!(c.twipsPerPixelY > 0)) c.twipsPerPixelY = 15;
+    return c;
+}
+
+}  // namespace
+
+Form1::Form1(const FormConfig& config, Clock& clock, FileDialog& dialog, MessageBox& box)
+    : surf(normalised(config).screenWidth, normalised(config).screenHeight),
+      config_(normalised(config)), clock_(clock), dialog_(dialog), box_(box) {
+    surf.scaleWidth = config_.clientWidth;
+    surf.scaleHeight = config_.clientHeight;
+    surf.setDpi(1440.0 / config_.twipsPerPixelY);
+}
+
+QString Form1::settingsPath() const { return QDir(st.strParent).filePath(QString::fromLatin1(kSettingsFileName)); }
+
+void Form1::startup() {
+    // The window covers the screen exactly, so it sits at (0, 0).
+    st.aa = Num::single(config_.screenWidth * config_.twipsPerPixelX);
+    st.bb = Num::single(config_.screenHeight * config_.twipsPerPixelY);
+    st.wx = Num::single(config_.twipsPerPixelX);
+    st.wy = Num::single(config_.twipsPerPixelY);
+    st.strParent = config_.folder.isEmpty() ? QDir::currentPath() : config_.folder;
+
+    const Settings s = readSettingsFile(settingsPath());
+    st.vals[kRed] = s.field[0];
+    st.vals[kGreen] = s.field[1];
+    st.vals[kBlue] = s.field[2];
+    st.vals[kPenWidth] = s.field[3];
+    st.vals[kColourMode] = s.field[4];
+    st.dd = s.field[5];
+    st.c7 = s.field[6];
+    st.c8 = s.field[7];
+    st.c9 = s.field[8];
+
+    surf.setDrawWidth(st.vals[kPenWidth].toInt());
+    for (int c = 1; c <= 3; ++c) {
+        double r = rnd();
+        st.vals[stepCell(c)] = Num::integer(r > 0.5 ? 1 : (r < 0.5 ? -1 : 0));
+    }
+    surf.setBackColor(st.c9.toInt());
+    for (int c = 1; c <= 3; ++c) ctl.setSlider(c, st.vals[channelCell(c)].toInt());
+
+    static constexpr int kRainbow[8] = {0, 255, 5291775, 65535, 6619086, 65280, 16750230, 16711886};
+    for (int i = 1; i <= 7; ++i) st.niji[static_cast<size_t>(i)] = Num::integer(kRainbow[i]);
+    st.ji.clear();
+    st.vals[kStrokeWidth] = st.vals[kPenWidth];
+}
+
+QString Form1::shutdown() {
+    Settings s;
+    s.field = {st.vals[kRed], st.vals[kGreen], st.vals[kBlue], st.vals[kPenWidth], st.vals[kColourMode], st.dd, st.c7, st.c8, st.c9};
+    QString err = writeSettingsFile(settingsPath(), s);
+    if (err.isEmpty()) return {};
+    return settingsPath() + ": " + err;
+}
+
+void Form1::mouseDown(int, int, float x, float y) {
+    Canvas cv = canvas();
+    strokeMouseDown(cv, x, y);
+}
+
+void Form1::mouseMove(int, int, float x, float y) {
+    Canvas cv = canvas();
+    strokeMouseMove(cv, x, y);
+}
+
+void Form1::mouseUp(int, int, float x, float y) {
+    Canvas cv = canvas();
+    strokeMouseUp(cv, x, y);
+}
+
+void Form1::clickCommand1() {
+    Canvas cv = canvas();
+    confirmTextEntry(cv);
+}
+
+MenuResult Form1::clickMenu(std::string_view item) {
+    const Command* c = findCommand(item);
+    if (!c) return MenuResult::Unknown;
+    if (!c->run) return MenuResult::NotLanded;
+    Canvas cv = canvas();
+    c->run(cv, c->arg);
+    return MenuResult::Done;
+}
+
+}  // namespace pm
