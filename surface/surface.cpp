@@ -62,6 +62,29 @@ void Surface::beginWrite() {
     stride_ = img_.bytesPerLine();
 }
 
+PixelRows Surface::writeRows(const QRect& area) {
+    beginWrite();
+    const QRect r = area.intersected(QRect(0, 0, w_, h_));
+    if (!r.isEmpty()) markDirty(r.left(), r.top(), r.right(), r.bottom());
+    return PixelRows(bits_, stride_, w_, h_);
+}
+
+void Surface::replaceImage(const QImage& image) {
+    QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) next.fill(Qt::black);
+    next.setDotsPerMeterX(img_.dotsPerMeterX());
+    next.setDotsPerMeterY(img_.dotsPerMeterY());
+    img_ = std::move(next);
+    w_ = img_.width();
+    h_ = img_.height();
+    bits_ = nullptr;
+    stride_ = 0;
+    fillSeen_.clear();
+    dx0_ = dy0_ = 0;
+    dx1_ = w_ - 1;
+    dy1_ = h_ - 1;
+}
+
 void Surface::markDirty(int x0, int y0, int x1, int y1) {
     if (dx0_ > dx1_) {
         dx0_ = x0; dy0_ = y0; dx1_ = x1; dy1_ = y1;

@@ -14,6 +14,35 @@
 
 namespace pm {
 
+// Rows of the image for whole-image work (filters, the blur and mosaic
+// brushes, files): width, height and stride are read once, and pixels are
+// 0xffRRGGBB words. A view is valid until the image is next replaced.
+class PixelRows {
+public:
+    PixelRows(std::uint8_t* bits, std::ptrdiff_t stride, int w, int h) : bits_(bits), stride_(stride), w_(w), h_(h) {}
+    int width() const { return w_; }
+    int height() const { return h_; }
+    std::uint32_t* row(int y) const { return reinterpret_cast<std::uint32_t*>(bits_ + y * stride_); }
+
+private:
+    std::uint8_t* bits_;
+    std::ptrdiff_t stride_;
+    int w_, h_;
+};
+
+class ConstPixelRows {
+public:
+    ConstPixelRows(const std::uint8_t* bits, std::ptrdiff_t stride, int w, int h) : bits_(bits), stride_(stride), w_(w), h_(h) {}
+    int width() const { return w_; }
+    int height() const { return h_; }
+    const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(bits_ + y * stride_); }
+
+private:
+    const std::uint8_t* bits_;
+    std::ptrdiff_t stride_;
+    int w_, h_;
+};
+
 class Surface {
 public:
     Surface(int width, int height);
@@ -66,8 +95,14 @@ public:
     void floodFill(int x, int y, int borderColor);
 
     const QImage& image() const { return img_; }
-    // Replaces the persistent image content (same size), e.g. from a filter.
-    QImage& imageForWrite() { markDirty(0, 0, w_ - 1, h_ - 1); return img_; }
+    // Write access to the rows; marks the given area (clipped to the image)
+    // dirty once, so only that area may be written.
+    PixelRows writeRows(const QRect& area);
+    PixelRows writeRows() { return writeRows(QRect(0, 0, w_, h_)); }
+    ConstPixelRows readRows() const { return ConstPixelRows(img_.constBits(), img_.bytesPerLine(), w_, h_); }
+    // Puts another image in place of the persistent one, of any size; every
+    // cached size and pointer follows, and the whole image is dirty.
+    void replaceImage(const QImage& image);
 
     // The region changed since the last call, for repainting.
     QRect takeDirty();

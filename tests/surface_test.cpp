@@ -178,9 +178,9 @@ TEST(Surface, ThinLineRoundsTheCrossCoordinateHalfToEvenAndClips) {
         s.line(static_cast<float>(c.ax), static_cast<float>(c.ay), static_cast<float>(c.bx), static_cast<float>(c.by), kRed);
         Surface ref = whiteSurface();
         const int dx = c.bx - c.ax, dy = c.by - c.ay;
-        QImage& img = ref.imageForWrite();
+        pm::PixelRows img = ref.writeRows();
         auto put = [&](int x, int y) {
-            if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.setPixel(x, y, 0xffff0000u);
+            if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.row(y)[x] = 0xffff0000u;
         };
         if (std::abs(dy) >= std::abs(dx)) {
             for (int y = std::min(c.ay, c.by); y <= std::max(c.ay, c.by); ++y)
@@ -191,4 +191,36 @@ TEST(Surface, ThinLineRoundsTheCrossCoordinateHalfToEvenAndClips) {
         }
         EXPECT_EQ(s.image(), ref.image()) << c.ax << "," << c.ay << " - " << c.bx << "," << c.by;
     }
+}
+
+TEST(Surface, ReplacingTheImageWithASmallerOneKeepsDrawingInsideIt) {
+    Surface s = whiteSurface(120, 100);
+    s.setDrawWidth(9);
+    QImage small(30, 20, QImage::Format_ARGB32);
+    small.fill(Qt::white);
+    s.replaceImage(small);
+    EXPECT_EQ(s.width(), 30);
+    EXPECT_EQ(s.height(), 20);
+    // Points that were inside the old image are outside the new one: clipped, not written.
+    s.pset(100, 90, kRed);
+    s.line(0, 0, 119, 99, kRed);
+    s.pset(29, 19, kRed);
+    EXPECT_EQ(s.getPixel(29, 19), kRed);
+    EXPECT_EQ(s.getPixel(100, 90), -1);
+    EXPECT_EQ(s.image().format(), QImage::Format_RGB32);
+    pm::PixelRows rows = s.writeRows();
+    EXPECT_EQ(rows.width(), 30);
+    EXPECT_EQ(rows.height(), 20);
+}
+
+TEST(Surface, RowSpansWriteThePixelsAndMarkTheAreaDirtyOnce) {
+    Surface s = whiteSurface(120, 100);
+    s.takeDirty();
+    pm::PixelRows rows = s.writeRows(QRect(10, 20, 5, 4));
+    for (int y = 20; y < 24; ++y)
+        for (int x = 10; x < 15; ++x) rows.row(y)[x] = pm::packedToPixel(kBlue);
+    EXPECT_EQ(s.getPixel(12, 21), kBlue);
+    EXPECT_EQ(s.getPixel(15, 21), kWhite);
+    EXPECT_EQ(s.takeDirty(), QRect(10, 20, 5, 4));
+    EXPECT_EQ(s.readRows().row(23)[14], pm::packedToPixel(kBlue));
 }
