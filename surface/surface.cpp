@@ -12,12 +12,39 @@ namespace {
 constexpr double kFar = 1 << 28;  // coordinates beyond this are clipped anyway
 
 // Whole pixel of a fractional coordinate: round half to even, bounded so
-// far-away points stay far away without overflowing.
+// far-away points stay far away without overflowing. Callers have already
+// turned away NaN and infinity.
 int pix(double v) {
-    if (!(v == v)) return static_cast<int>(kFar);
     v = std::clamp(v, -kFar, kFar);
     return static_cast<int>(std::nearbyint(v));
 }
+
+bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// Cuts a segment to the square of half side kFar / 2, keeping its direction,
+// so that ends far beyond the image cannot bend it when they are bounded.
+// False when nothing of it lies in the square.
+bool clipFar(double& ax, double& ay, double& bx, double& by) {
+    constexpr double m = kFar / 2;
+    if (std::fabs(ax) <= m && std::fabs(ay) <= m && std::fabs(bx) <= m && std::fabs(by) <= m) return true;
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    auto edge = [&](double p, double q) {  // keep the part where p * t <= q
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!edge(-dx, ax + m) || !edge(dx, m - ax) || !edge(-dy, ay + m) || !edge(dy, m - ay)) return false;
+    const double nax = ax + t0 * dx, nay = ay + t0 * dy;
+    bx = ax + t1 * dx;
+    by = ay + t1 * dy;
+    ax = nax;
+    ay = nay;
+    return true;
+}
+
 
 bool validColor(int c) { return c >= 0; }
 
@@ -32,6 +59,9 @@ inline int ceilInt(double v) {
     return t + (t < v);
 }
 std::uint32_t toPx(int c) { return packedToPixel(c & 0xffffff); }
+
+inline double floorWide(double v) { return v < 1e9 ? floorInt(v) : std::floor(v); }
+inline double ceilWide(double v) { return v < 1e9 ? ceilInt(v) : std::ceil(v); }
 
 }  // namespace
 
@@ -114,8 +144,9 @@ void Surface::span(int y, int x0, int x1, std::uint32_t px) {
 
 void Surface::markDirtyBox(double x0, double y0, double x1, double y1) {
     // One bounding box per operation keeps the per-row work to the fill itself.
-    int l = static_cast<int>(std::max(std::floor(x0), 0.0)), t = static_cast<int>(std::max(std::floor(y0), 0.0));
-    int r = static_cast<int>(std::min(std::ceil(x1), double(w_ - 1))), b = static_cast<int>(std::min(std::ceil(y1), double(h_ - 1)));
+    // Bounded on both sides before becoming whole numbers, so far boxes cannot overflow.
+    int l = static_cast<int>(std::clamp(std::floor(x0), 0.0, double(w_))), t = static_cast<int>(std::clamp(std::floor(y0), 0.0, double(h_)));
+    int r = static_cast<int>(std::clamp(std::ceil(x1), -1.0, double(w_ - 1))), b = static_cast<int>(std::clamp(std::ceil(y1), -1.0, double(h_ - 1)));
     if (l <= r && t <= b) markDirty(l, t, r, b);
 }
 
@@ -140,7 +171,7 @@ void Surface::disc(int cx, int cy, std::uint32_t px) {
 }
 
 void Surface::pset(float x, float y, int color) {
-    if (!validColor(color)) return;
+    if (!validColor(color) || !finite(x, y)) return;
     beginWrite();
     int cx = pix(x), cy = pix(y);
     std::uint32_t px = toPx(color);
@@ -249,9 +280,11 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
 void Surface::line(float x1, float y1, float x2, float y2, int color) {
     currentX = x2;
     currentY = y2;
-    if (!validColor(color)) return;
+    if (!validColor(color) || !finite(x1, y1) || !finite(x2, y2)) return;
+    double fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
+    if (!clipFar(fx1, fy1, fx2, fy2)) return;
     beginWrite();
-    double ax = pix(x1), ay = pix(y1), bx = pix(x2), by = pix(y2);
+    double ax = pix(fx1), ay = pix(fy1), bx = pix(fx2), by = pix(fy2);
     std::uint32_t px = toPx(color);
     if (drawWidth_ <= 1) thinLine(ax, ay, bx, by, px);
     else wideLine(ax, ay, bx, by, drawWidth_ / 2.0, px);
@@ -260,7 +293,7 @@ void Surface::line(float x1, float y1, float x2, float y2, int color) {
 void Surface::box(float x1, float y1, float x2, float y2) {
     currentX = x2;
     currentY = y2;
-    if (!validColor(foreColor)) return;
+    if (!validColor(foreColor) || !finite(x1, y1) || !finite(x2, y2)) return;
     beginWrite();
     int ax = pix(x1), ay = pix(y1), bx = pix(x2), by = pix(y2);
     if (ax > bx) std::swap(ax, bx);
@@ -272,23 +305,30 @@ void Surface::box(float x1, float y1, float x2, float y2) {
     for (int y = ay; y <= by; ++y) span(y, ax, bx, px);
 }
 
+void Surface::span(int y, double x0, double x1, std::uint32_t px) {
+    // Ends far outside the image are bounded before they become whole numbers.
+    span(y, static_cast<int>(std::clamp(x0, -1.0, double(w_))), static_cast<int>(std::clamp(x1, -1.0, double(w_))), px);
+}
+
 void Surface::circle(float cxf, float cyf, float rf) {
-    if (!(rf >= 0)) return;
+    if (!(rf >= 0) || !std::isfinite(rf) || !finite(cxf, cyf)) return;
     beginWrite();
-    int cx = pix(cxf), cy = pix(cyf);
+    // Centre and radius stay real numbers: a huge circle far away may still
+    // cross the image, and its rows must not overflow.
+    const double cx = std::nearbyint(double(cxf)), cy = std::nearbyint(double(cyf));
     double r = rf, half = drawWidth_ / 2.0;
     if (drawWidth_ <= 1) half = 0.5;
     double ro = r + half, ri = r - half;
-    int n = static_cast<int>(std::floor(ro));
-    int yFrom = std::max(cy - n, 0), yTo = std::min(cy + n, h_ - 1);
-    if (cx + n < 0 || cx - n >= w_) return;
+    const double n = floorWide(ro);
+    if (cx + n < 0 || cx - n >= w_ || cy + n < 0 || cy - n >= h_) return;
+    const int yFrom = static_cast<int>(std::max(cy - n, 0.0)), yTo = static_cast<int>(std::min(cy + n, double(h_ - 1)));
     markDirtyBox(cx - n, cy - n, cx + n, cy + n);
     if (fillStyle == 0 && validColor(fillColor)) {
         std::uint32_t fp = toPx(fillColor);
         for (int y = yFrom; y <= yTo; ++y) {
             double dy = y - cy, q = r * r - dy * dy;
             if (q < 0) continue;
-            int h = floorInt(std::sqrt(q) + 1e-9);
+            double h = floorWide(std::sqrt(q) + 1e-9);
             span(y, cx - h, cx + h, fp);
         }
     }
@@ -297,13 +337,13 @@ void Surface::circle(float cxf, float cyf, float rf) {
     for (int y = yFrom; y <= yTo; ++y) {
         double dy = y - cy, qo = ro * ro - dy * dy;
         if (qo < 0) continue;
-        int ho = floorInt(std::sqrt(qo) + 1e-9);
+        double ho = floorWide(std::sqrt(qo) + 1e-9);
         double qi = ri * ri - dy * dy;
         if (ri <= 0 || qi <= 0) {
             span(y, cx - ho, cx + ho, px);
             continue;
         }
-        int hi = ceilInt(std::sqrt(qi) - 1e-9);
+        double hi = ceilWide(std::sqrt(qi) - 1e-9);
         if (hi > ho) continue;
         span(y, cx - ho, cx - hi, px);
         span(y, cx + hi, cx + ho, px);

@@ -111,6 +111,7 @@ private:
     std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
     void beginWrite();
     void span(int y, int x0, int x1, std::uint32_t px);
+    void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
     void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 using pm::Surface;
 
@@ -223,4 +225,54 @@ TEST(Surface, RowSpansWriteThePixelsAndMarkTheAreaDirtyOnce) {
     EXPECT_EQ(s.getPixel(15, 21), kWhite);
     EXPECT_EQ(s.takeDirty(), QRect(10, 20, 5, 4));
     EXPECT_EQ(s.readRows().row(23)[14], pm::packedToPixel(kBlue));
+}
+
+// NaN and infinite inputs paint nothing; huge finite ones are clipped like
+// any other far-away shape, and a far shape that crosses the image still shows.
+TEST(Surface, NonFiniteInputsPaintNothingAndHugeOnesAreClipped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        int width;
+        std::function<void(Surface&)> draw;
+    } nothing[] = {
+        {"thin line to NaN", 1, [&](Surface& s) { s.line(10, 10, nan, 50, kRed); }},
+        {"wide line from NaN", 7, [&](Surface& s) { s.line(nan, nan, 60, 50, kRed); }},
+        {"line to infinity", 3, [&](Surface& s) { s.line(10, 10, inf, 10, kRed); }},
+        {"box with a NaN corner", 1, [&](Surface& s) { s.box(5, 5, nan, 90); }},
+        {"box to infinity", 1, [&](Surface& s) { s.box(5, 5, 90, -inf); }},
+        {"dot at NaN", 9, [&](Surface& s) { s.pset(nan, 20, kRed); }},
+        {"circle of NaN radius", 1, [&](Surface& s) { s.circle(50, 50, nan); }},
+        {"circle of infinite radius", 5, [&](Surface& s) { s.circle(50, 50, inf); }},
+        {"circle centred at NaN", 5, [&](Surface& s) { s.circle(nan, 50, 10); }},
+        {"filled circle of infinite radius", 1, [&](Surface& s) { s.fillStyle = 0; s.fillColor = kBlue; s.circle(50, 50, inf); }},
+    };
+    for (const auto& c : nothing) {
+        Surface s = whiteSurface();
+        s.foreColor = kRed;
+        s.setDrawWidth(c.width);
+        QImage before = s.image();
+        c.draw(s);
+        EXPECT_EQ(s.image(), before) << c.what;
+    }
+
+    Surface s = whiteSurface();
+    s.foreColor = kRed;
+    // A line towards a point 1e30 away along y = 20 keeps its direction.
+    s.line(0, 20, 1e30f, 20, kRed);
+    EXPECT_EQ(s.getPixel(119, 20), kRed);
+    EXPECT_EQ(s.getPixel(119, 21), kWhite);
+    // A circle with a radius beyond the int range, centred far to the left,
+    // crosses the image as an almost straight band at x = 0.
+    s.setDrawWidth(5);
+    s.circle(-3e9f, 50, 3e9f);
+    EXPECT_EQ(s.getPixel(0, 50), kRed);
+    EXPECT_EQ(s.getPixel(10, 50), kWhite);
+    // Far boxes and dots are simply outside.
+    s.box(-1e30f, -1e30f, -1e29f, -1e29f);
+    s.pset(3e38f, 3e38f, kBlue);
+    s.fillStyle = 0;
+    s.fillColor = kBlue;
+    s.circle(50, 50, 3e38f);  // the fill covers everything, the ring is far outside
+    EXPECT_EQ(s.getPixel(60, 60), kBlue);
 }
