@@ -1,5 +1,6 @@
-// Runs every script under tests/scripts. A script says what it must print
-// with "#> " lines, in order; "#! settings LINE" writes pic-ini.dat before
+// Runs every script under tests/scripts. A script says what a command must
+// print with "#> " lines right after that command, so a failure names its
+// line; "#! settings LINE" writes pic-ini.dat before
 // start, "#! settings-after LINE" is what close must leave there, and
 // "#! args --screen W H ..." gives the runner's options.
 #include "tools/script_runner.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -35,14 +37,11 @@ TEST_P(ScriptCase, PrintsWhatItExpects) {
     QTemporaryDir dir;
     pm::FormConfig cfg;
     cfg.folder = dir.path();
-    std::vector<std::string> expected;
     std::string settingsAfter;
     bool checkAfter = false;
     std::istringstream lines(script.str());
     for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("#> ", 0) == 0) expected.push_back(l.substr(3));
-        else if (l == "#>") expected.push_back("");
-        else if (l.rfind("#! settings ", 0) == 0) {
+        if (l.rfind("#! settings ", 0) == 0) {
             QFile f(dir.filePath("pic-ini.dat"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write((l.substr(12) + "\r\n").c_str());
@@ -59,13 +58,40 @@ TEST_P(ScriptCase, PrintsWhatItExpects) {
         }
     }
 
+    // What each command line must print: the "#> " lines that follow it.
+    std::map<long, std::vector<std::string>> want;
+    std::map<long, std::string> commandText;
+    {
+        std::istringstream lines2(script.str());
+        long n = 0, owner = 0;
+        for (std::string l; std::getline(lines2, l);) {
+            ++n;
+            if (l.rfind("#> ", 0) == 0 || l == "#>") {
+                want[owner].push_back(l == "#>" ? "" : l.substr(3));
+            } else if (!l.empty() && l[0] != '#') {
+                owner = n;
+                commandText[n] = l;
+            }
+        }
+    }
+
     std::istringstream run(script.str());
     std::ostringstream out, err;
-    EXPECT_EQ(pm::runScript(run, out, err, cfg), 0) << err.str();
-    std::vector<std::string> got;
-    std::istringstream o(out.str());
-    for (std::string l; std::getline(o, l);) got.push_back(l);
-    EXPECT_EQ(got, expected);
+    std::map<long, std::vector<std::string>> got;
+    size_t seen = 0;
+    auto afterLine = [&](long n) {
+        const std::string all = out.str();
+        std::istringstream chunk(all.substr(seen));
+        seen = all.size();
+        for (std::string l; std::getline(chunk, l);) got[n].push_back(l);
+    };
+    EXPECT_EQ(pm::runScript(run, out, err, cfg, afterLine), 0) << err.str();
+    EXPECT_FALSE(want.count(0)) << "expected output before any command";
+    for (const auto& [n, text] : commandText) {
+        const auto w = want.count(n) ? want[n] : std::vector<std::string>{};
+        const auto g = got.count(n) ? got[n] : std::vector<std::string>{};
+        EXPECT_EQ(g, w) << GetParam() << ":" << n << ": " << text;
+    }
     if (checkAfter) {
         QFile f(dir.filePath("pic-ini.dat"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

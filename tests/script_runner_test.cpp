@@ -69,3 +69,26 @@ TEST(ScriptRunner, AnUnwritableSettingsFileIsReportedOnOneLineAndCloseStillEnds)
     EXPECT_EQ(e.rfind("/nonexistent-pelumover-folder/pic-ini.dat: ", 0), 0u) << e;
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1);
 }
+
+TEST(ScriptRunner, ErrorsQuoteAShortEscapedPieceOfTheOffendingText) {
+    const std::string huge(5'000'000, 'x');
+    Result r = run("menu " + huge + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_LT(r.err.size(), 160u) << r.err.substr(0, 200);
+    EXPECT_EQ(r.err.rfind("line 1: unknown menu item: xxxxxxxx", 0), 0u);
+    EXPECT_NE(r.err.find("(5000000 bytes)"), std::string::npos);
+
+    r = run(std::string("fly\x01\x7f\xff\n"));
+    EXPECT_EQ(r.err, "line 1: unknown command: fly\\x01\\x7f\\xff\n");
+}
+
+TEST(ScriptRunner, ASurfaceThatCannotBeAllocatedIsAnError) {
+    pm::FormConfig cfg;
+    cfg.screenWidth = 100'000'000;  // beyond what an image can hold
+    cfg.screenHeight = 2;
+    std::istringstream in("pixel 0 0\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(pm::runScript(in, out, err, cfg), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("cannot allocate"), std::string::npos) << err.str();
+}

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -22,6 +23,25 @@ namespace {
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Offending text as an error shows it: at most 60 bytes, anything that is
+// not printable ASCII escaped, so a huge or binary token stays readable.
+std::string quoted(std::string_view s) {
+    constexpr size_t kShown = 60;
+    std::string q;
+    for (size_t i = 0; i < s.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            q += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            q += buf;
+        }
+    }
+    if (s.size() > kShown) q += "... (" + std::to_string(s.size()) + " bytes)";
+    return q;
+}
 
 class ScriptClock : public Clock {
 public:
@@ -74,26 +94,20 @@ std::string restOfLine(const std::string& line, const std::string& cmd) {
     size_t p = line.find(cmd);
     p += cmd.size();
     if (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-    std::string s = line.substr(p);
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    return s;
+    return line.substr(p);
 }
 
 double number(const std::string& s) {
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(v)) throw ScriptError("not a number: " + s);
+    if (s.empty() || *end != '\0' || !std::isfinite(v)) throw ScriptError("not a number: " + quoted(s));
     return v;
 }
 
 long long whole(const std::string& s) {
     double v = number(s);
-    if (std::floor(v) != v || std::fabs(v) > 1e15) throw ScriptError("not a whole number: " + s);
+    if (std::floor(v) != v || std::fabs(v) > 1e15) throw ScriptError("not a whole number: " + quoted(s));
     return static_cast<long long>(v);
-}
-
-void arity(const std::vector<std::string>& w, size_t n) {
-    if (w.size() != n + 1) throw ScriptError(w[0] + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
 }
 
 std::string flag(bool b) { return b ? "1" : "0"; }
@@ -108,155 +122,210 @@ int indexOf(const std::string& name, const std::string& prefix) {
 
 std::string checkedValue(Form1& f, const std::string& item) {
     const Command* c = findCommand(item);
-    if (!c) throw ScriptError("unknown menu item: " + item);
+    if (!c) throw ScriptError("unknown menu item: " + quoted(item));
     return flag(c->checked && c->checked(f.ctl.marks, c->mark));
 }
 
+// The names `state` knows, each with how to read it.
+using Getter = std::string (*)(Form1&);
+struct StateName {
+    std::string_view name;
+    Getter get;
+};
+
+#define PM_NUM(n) {#n, [](Form1& f) { return f.st.n.format(); }}
+const StateName kStateNames[] = {
+    PM_NUM(dd), PM_NUM(XW), PM_NUM(YW), PM_NUM(tx), PM_NUM(tt0), PM_NUM(t0), PM_NUM(c4), PM_NUM(sabun),
+    PM_NUM(ta), PM_NUM(a1), PM_NUM(fa), PM_NUM(rb), PM_NUM(aa), PM_NUM(bb), PM_NUM(wx), PM_NUM(wy),
+    PM_NUM(wi), PM_NUM(he), PM_NUM(c7), PM_NUM(c8), PM_NUM(c9),
+    {"drawing", [](Form1& f) { return flag(f.st.drawing); }},
+    {"ji", [](Form1& f) { return f.st.ji.toStdString(); }},
+    {"strParent", [](Form1& f) { return f.st.strParent.toStdString(); }},
+    {"ForeColor", [](Form1& f) { return std::to_string(f.surf.foreColor); }},
+    {"DrawWidth", [](Form1& f) { return std::to_string(f.surf.drawWidth()); }},
+    {"FillStyle", [](Form1& f) { return std::to_string(f.surf.fillStyle); }},
+    {"FillColor", [](Form1& f) { return std::to_string(f.surf.fillColor); }},
+    {"BackColor", [](Form1& f) { return std::to_string(f.surf.backColor()); }},
+    {"FontSize", [](Form1& f) { return formatPlain(f.surf.fontSize, 7); }},
+    {"CurrentX", [](Form1& f) { return formatPlain(f.surf.currentX, 7); }},
+    {"CurrentY", [](Form1& f) { return formatPlain(f.surf.currentY, 7); }},
+    {"ScaleWidth", [](Form1& f) { return std::to_string(f.surf.scaleWidth); }},
+    {"ScaleHeight", [](Form1& f) { return std::to_string(f.surf.scaleHeight); }},
+    {"HScroll1", [](Form1& f) { return std::to_string(f.ctl.slider(1)); }},
+    {"HScroll2", [](Form1& f) { return std::to_string(f.ctl.slider(2)); }},
+    {"HScroll3", [](Form1& f) { return std::to_string(f.ctl.slider(3)); }},
+    {"Picture1", [](Form1& f) { return std::to_string(f.ctl.swatch); }},
+    {"Text1", [](Form1& f) { return f.ctl.text1.toStdString(); }},
+    {"Text1.Visible", [](Form1& f) { return flag(f.ctl.text1Visible); }},
+    {"Command1.Visible", [](Form1& f) { return flag(f.ctl.command1Visible); }},
+    {"MousePointer", [](Form1& f) { return std::to_string(f.ctl.mousePointer); }},
+    {"FileName", [](Form1& f) { return f.ctl.fileName.toStdString(); }},
+};
+#undef PM_NUM
+
+// The tables of the painter state, read as name(N).
+struct IndexedName {
+    std::string_view name;
+    int lo, hi;
+    std::string (*get)(Form1&, int);
+};
+const IndexedName kIndexedNames[] = {
+    {"vals", 0, 17, [](Form1& f, int i) { return f.st.vals[static_cast<size_t>(i)].format(); }},
+    {"niji", 1, 7, [](Form1& f, int i) { return f.st.niji[static_cast<size_t>(i)].format(); }},
+    {"col", 1, 3, [](Form1& f, int i) { return f.st.col[static_cast<size_t>(i)].format(); }},
+};
+
 std::string stateValue(Form1& f, const std::string& name) {
-    PainterState& s = f.st;
-    Surface& u = f.surf;
-    const std::pair<const char*, const Num*> nums[] = {
-        {"dd", &s.dd}, {"XW", &s.XW},   {"YW", &s.YW},     {"tx", &s.tx}, {"tt0", &s.tt0}, {"t0", &s.t0},
-        {"c4", &s.c4}, {"sabun", &s.sabun}, {"ta", &s.ta}, {"a1", &s.a1}, {"fa", &s.fa},   {"rb", &s.rb},
-        {"aa", &s.aa}, {"bb", &s.bb},   {"wx", &s.wx},     {"wy", &s.wy}, {"wi", &s.wi},   {"he", &s.he},
-        {"c7", &s.c7}, {"c8", &s.c8},   {"c9", &s.c9},
-    };
-    for (const auto& [n, v] : nums)
-        if (name == n) return v->format();
-    if (int i = indexOf(name, "vals"); i >= 0 && i < 18) return s.vals[static_cast<size_t>(i)].format();
-    if (int i = indexOf(name, "niji"); i >= 1 && i <= 7) return s.niji[static_cast<size_t>(i)].format();
-    if (int i = indexOf(name, "col"); i >= 1 && i <= 3) return s.col[static_cast<size_t>(i)].format();
+    for (const StateName& n : kStateNames)
+        if (n.name == name) return n.get(f);
+    for (const IndexedName& n : kIndexedNames)
+        if (int i = indexOf(name, std::string(n.name)); i >= n.lo && i <= n.hi) return n.get(f, i);
     if (name.rfind("checked(", 0) == 0 && name.back() == ')') return checkedValue(f, name.substr(8, name.size() - 9));
-    if (name == "drawing") return flag(s.drawing);
-    if (name == "ji") return s.ji.toStdString();
-    if (name == "strParent") return s.strParent.toStdString();
-    if (name == "ForeColor") return std::to_string(u.foreColor);
-    if (name == "DrawWidth") return std::to_string(u.drawWidth());
-    if (name == "FillStyle") return std::to_string(u.fillStyle);
-    if (name == "FillColor") return std::to_string(u.fillColor);
-    if (name == "BackColor") return std::to_string(u.backColor());
-    if (name == "FontSize") return formatPlain(u.fontSize, 7);
-    if (name == "CurrentX") return formatPlain(u.currentX, 7);
-    if (name == "CurrentY") return formatPlain(u.currentY, 7);
-    if (name == "ScaleWidth") return std::to_string(u.scaleWidth);
-    if (name == "ScaleHeight") return std::to_string(u.scaleHeight);
-    for (int c = 1; c <= 3; ++c)
-        if (name == "HScroll" + std::to_string(c)) return std::to_string(f.ctl.slider(c));
-    if (name == "Picture1") return std::to_string(f.ctl.swatch);
-    if (name == "Text1") return f.ctl.text1.toStdString();
-    if (name == "Text1.Visible") return flag(f.ctl.text1Visible);
-    if (name == "Command1.Visible") return flag(f.ctl.command1Visible);
-    if (name == "MousePointer") return std::to_string(f.ctl.mousePointer);
-    if (name == "FileName") return f.ctl.fileName.toStdString();
-    throw ScriptError("unknown state name: " + name);
+    throw ScriptError("unknown state name: " + quoted(name));
 }
+
+struct Line {
+    std::vector<std::string> w;  // the words, the command first
+    std::string rest;            // the text after the command word
+};
+
+class Runner;
+// One command of the language: its name, how many words follow it (-1: the
+// rest of the line is one argument; kAtLeastOne: one word or more) and its handler.
+constexpr int kRestOfLine = -1, kAtLeastOne = -2;
+struct ScriptCommand {
+    std::string_view name;
+    int args;
+    void (Runner::*run)(const Line&);
+};
 
 class Runner {
 public:
     Runner(std::ostream& out, std::ostream& err, const FormConfig& config)
         : out_(out), err_(err), dialog_(out), box_(out), form_(config, clock_, dialog_, box_) {
+        if (form_.surf.image().isNull()) throw ScriptError("cannot allocate a surface of that size");
         form_.startup();
     }
 
     // Runs one line; false once the script has closed the form.
-    bool line(const std::string& raw) {
-        std::string text = raw;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        auto w = words(text);
-        if (w.empty() || w[0][0] == '#') return true;
-        const std::string& cmd = w[0];
-        if (cmd == "down" || cmd == "move" || cmd == "up") {
-            arity(w, 2);
-            float x = static_cast<float>(number(w[1])), y = static_cast<float>(number(w[2]));
-            if (cmd == "down") form_.mouseDown(1, 0, x, y);
-            else if (cmd == "move") form_.mouseMove(1, 0, x, y);
-            else form_.mouseUp(1, 0, x, y);
-        } else if (cmd == "drag") {
-            arity(w, 5);
-            double x1 = number(w[1]), y1 = number(w[2]), x2 = number(w[3]), y2 = number(w[4]);
-            long long n = whole(w[5]);
-            if (n < 0 || n > 10000000) throw ScriptError("drag needs 0 to 10000000 moves");
-            form_.mouseDown(1, 0, static_cast<float>(x1), static_cast<float>(y1));
-            for (long long i = 1; i <= n; ++i) {
-                double t = static_cast<double>(i) / static_cast<double>(n);
-                form_.mouseMove(1, 0, static_cast<float>(x1 + (x2 - x1) * t), static_cast<float>(y1 + (y2 - y1) * t));
-            }
-            form_.mouseUp(1, 0, static_cast<float>(x2), static_cast<float>(y2));
-        } else if (cmd == "menu") {
-            arity(w, 1);
-            switch (form_.clickMenu(w[1])) {
-            case MenuResult::Done: break;
-            case MenuResult::Unknown: throw ScriptError("unknown menu item: " + w[1]);
-            case MenuResult::NotLanded: throw ScriptError("menu item not built yet: " + w[1]);
-            }
-        } else if (cmd == "slider") {
-            arity(w, 2);
-            long long c = whole(w[1]);
-            if (c < 1 || c > 3) throw ScriptError("slider number must be 1, 2 or 3");
-            long long pos = whole(w[2]);
-            if (pos < 0 || pos > 255) throw ScriptError("slider position must be 0 to 255");
-            form_.userMovedSlider(static_cast<int>(c), static_cast<int>(pos));
-        } else if (cmd == "type") {
-            form_.setText1(QString::fromStdString(restOfLine(text, cmd)));
-        } else if (cmd == "button") {
-            arity(w, 0);
-            form_.clickCommand1();
-        } else if (cmd == "dialog") {
-            if (w.size() < 2) throw ScriptError("dialog needs a path or cancel");
-            std::string rest = restOfLine(text, cmd);
-            if (rest == "cancel") dialog_.answers.emplace_back(std::nullopt);
-            else dialog_.answers.emplace_back(QString::fromStdString(rest));
-        } else if (cmd == "confirm") {
-            arity(w, 1);
-            if (w[1] != "yes" && w[1] != "no") throw ScriptError("confirm takes yes or no");
-            box_.answers.push_back(w[1] == "yes");
-        } else if (cmd == "time") {
-            arity(w, 1);
-            clock_.now = number(w[1]);
-        } else if (cmd == "pixel") {
-            arity(w, 2);
-            long long x = whole(w[1]), y = whole(w[2]);
-            bool inside = x >= 0 && y >= 0 && x < form_.surf.width() && y < form_.surf.height();
-            out_ << (inside ? form_.surf.getPixel(static_cast<int>(x), static_cast<int>(y)) : -1) << "\n";
-        } else if (cmd == "state") {
-            if (w.size() < 2) throw ScriptError("state needs at least one name");
-            std::string lineOut;
-            for (size_t i = 1; i < w.size(); ++i) {
-                if (i > 1) lineOut += ' ';
-                lineOut += w[i] + "=" + stateValue(form_, w[i]);
-            }
-            out_ << lineOut << "\n";
-        } else if (cmd == "save") {
-            if (w.size() < 2) throw ScriptError("save needs a path");
-            QString path = QString::fromStdString(restOfLine(text, cmd));
-            const char* format = path.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP"
-                               : path.endsWith(".png", Qt::CaseInsensitive) ? "PNG" : nullptr;
-            if (!format) throw ScriptError("save writes .png or .bmp files");
-            if (!form_.surf.image().save(path, format)) throw ScriptError("cannot write " + path.toStdString());
-        } else if (cmd == "close") {
-            arity(w, 0);
-            QString e = form_.shutdown();
-            if (!e.isEmpty()) err_ << e.toStdString() << "\n";
-            return false;
-        } else {
-            throw ScriptError("unknown command: " + cmd);
-        }
-        return true;
-    }
+    bool line(const std::string& raw);
 
 private:
+    void mouse(const Line& l) {
+        float x = static_cast<float>(number(l.w[1])), y = static_cast<float>(number(l.w[2]));
+        if (l.w[0] == "down") form_.mouseDown(1, 0, x, y);
+        else if (l.w[0] == "move") form_.mouseMove(1, 0, x, y);
+        else form_.mouseUp(1, 0, x, y);
+    }
+    void drag(const Line& l) {
+        double x1 = number(l.w[1]), y1 = number(l.w[2]), x2 = number(l.w[3]), y2 = number(l.w[4]);
+        long long n = whole(l.w[5]);
+        if (n < 0 || n > 10000000) throw ScriptError("drag needs 0 to 10000000 moves");
+        form_.mouseDown(1, 0, static_cast<float>(x1), static_cast<float>(y1));
+        for (long long i = 1; i <= n; ++i) {
+            double t = static_cast<double>(i) / static_cast<double>(n);
+            form_.mouseMove(1, 0, static_cast<float>(x1 + (x2 - x1) * t), static_cast<float>(y1 + (y2 - y1) * t));
+        }
+        form_.mouseUp(1, 0, static_cast<float>(x2), static_cast<float>(y2));
+    }
+    void menu(const Line& l) {
+        switch (form_.clickMenu(l.w[1])) {
+        case MenuResult::Done: break;
+        case MenuResult::Unknown: throw ScriptError("unknown menu item: " + quoted(l.w[1]));
+        case MenuResult::NotLanded: throw ScriptError("menu item not built yet: " + quoted(l.w[1]));
+        }
+    }
+    void slider(const Line& l) {
+        long long c = whole(l.w[1]);
+        if (c < 1 || c > 3) throw ScriptError("slider number must be 1, 2 or 3");
+        long long pos = whole(l.w[2]);
+        if (pos < 0 || pos > 255) throw ScriptError("slider position must be 0 to 255");
+        form_.userMovedSlider(static_cast<int>(c), static_cast<int>(pos));
+    }
+    void type(const Line& l) { form_.setText1(QString::fromStdString(l.rest)); }
+    void button(const Line&) { form_.clickCommand1(); }
+    void dialog(const Line& l) {
+        if (l.rest.empty()) throw ScriptError("dialog needs a path or cancel");
+        if (l.rest == "cancel") dialog_.answers.emplace_back(std::nullopt);
+        else dialog_.answers.emplace_back(QString::fromStdString(l.rest));
+    }
+    void confirm(const Line& l) {
+        if (l.w[1] != "yes" && l.w[1] != "no") throw ScriptError("confirm takes yes or no");
+        box_.answers.push_back(l.w[1] == "yes");
+    }
+    void time(const Line& l) { clock_.now = number(l.w[1]); }
+    void pixel(const Line& l) {
+        long long x = whole(l.w[1]), y = whole(l.w[2]);
+        bool inside = x >= 0 && y >= 0 && x < form_.surf.width() && y < form_.surf.height();
+        out_ << (inside ? form_.surf.getPixel(static_cast<int>(x), static_cast<int>(y)) : -1) << "\n";
+    }
+    void state(const Line& l) {
+        std::string lineOut;
+        for (size_t i = 1; i < l.w.size(); ++i) {
+            if (i > 1) lineOut += ' ';
+            lineOut += l.w[i] + "=" + stateValue(form_, l.w[i]);
+        }
+        out_ << lineOut << "\n";
+    }
+    void save(const Line& l) {
+        if (l.rest.empty()) throw ScriptError("save needs a path");
+        QString path = QString::fromStdString(l.rest);
+        const char* format = path.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP"
+                           : path.endsWith(".png", Qt::CaseInsensitive) ? "PNG" : nullptr;
+        if (!format) throw ScriptError("save writes .png or .bmp files");
+        if (!form_.surf.image().save(path, format)) throw ScriptError("cannot write " + quoted(l.rest));
+    }
+    void close(const Line&) {
+        QString e = form_.shutdown();
+        if (!e.isEmpty()) err_ << e.toStdString() << "\n";
+        closed_ = true;
+    }
+
+    static const ScriptCommand kCommands[];
+
     std::ostream& out_;
     std::ostream& err_;
     ScriptClock clock_;
     ScriptDialog dialog_;
     ScriptBox box_;
     Form1 form_;
+    bool closed_ = false;
 };
 
-bool parseInt(const char* s, int& v) {
+const ScriptCommand Runner::kCommands[] = {
+    {"down", 2, &Runner::mouse},        {"move", 2, &Runner::mouse},      {"up", 2, &Runner::mouse},
+    {"drag", 5, &Runner::drag},         {"menu", 1, &Runner::menu},       {"slider", 2, &Runner::slider},
+    {"type", kRestOfLine, &Runner::type}, {"button", 0, &Runner::button}, {"dialog", kRestOfLine, &Runner::dialog},
+    {"confirm", 1, &Runner::confirm},   {"time", 1, &Runner::time},       {"pixel", 2, &Runner::pixel},
+    {"state", kAtLeastOne, &Runner::state}, {"save", kRestOfLine, &Runner::save}, {"close", 0, &Runner::close},
+};
+
+bool Runner::line(const std::string& raw) {
+    std::string text = raw;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    Line l{words(text), {}};
+    if (l.w.empty() || l.w[0][0] == '#') return true;
+    const std::string& cmd = l.w[0];
+    for (const ScriptCommand& c : kCommands) {
+        if (c.name != cmd) continue;
+        const size_t n = l.w.size() - 1;
+        if (c.args == kRestOfLine) l.rest = restOfLine(text, cmd);
+        else if (c.args == kAtLeastOne && n == 0) throw ScriptError(cmd + " needs at least one name");
+        else if (c.args >= 0 && n != static_cast<size_t>(c.args))
+            throw ScriptError(cmd + " takes " + std::to_string(c.args) + " argument" + (c.args == 1 ? "" : "s"));
+        (this->*c.run)(l);
+        return !closed_;
+    }
+    throw ScriptError("unknown command: " + quoted(cmd));
+}
+
+// Screen and client sizes the program supports.
+constexpr int kMaxSide = 16384;
+
+bool parseInt(const char* s, int& v, int hi) {
     char* end = nullptr;
     long n = std::strtol(s, &end, 10);
-    if (!s[0] || *end || n < 1 || n > 100000) return false;
+    if (!s[0] || *end || n < 1 || n > hi) return false;
     v = static_cast<int>(n);
     return true;
 }
@@ -269,12 +338,21 @@ int usage(const std::string& why) {
 
 }  // namespace
 
-int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config) {
-    Runner r(out, err, config);
+int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config,
+              const std::function<void(long)>& afterLine) {
+    std::optional<Runner> r;
+    try {
+        r.emplace(out, err, config);
+    } catch (const ScriptError& e) {
+        err << "pelumover-script: " << e.what() << "\n";
+        return 2;
+    }
     std::string text;
     for (long n = 1; std::getline(in, text); ++n) {
         try {
-            if (!r.line(text)) break;
+            const bool more = r->line(text);
+            if (afterLine) afterLine(n);
+            if (!more) break;
         } catch (const ScriptError& e) {
             out.flush();
             err << "line " << n << ": " << e.what() << "\n";
@@ -300,20 +378,21 @@ int scriptMain(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--screen" || a == "--client") {
             int w = 0, h = 0;
-            if (i + 2 >= argc || !parseInt(argv[i + 1], w) || !parseInt(argv[i + 2], h)) return usage(a + " needs a width and a height");
+            if (i + 2 >= argc || !parseInt(argv[i + 1], w, kMaxSide) || !parseInt(argv[i + 2], h, kMaxSide))
+                return usage(a + " needs a width and a height, each 1 to " + std::to_string(kMaxSide));
             (a == "--screen" ? cfg.screenWidth : cfg.clientWidth) = w;
             (a == "--screen" ? cfg.screenHeight : cfg.clientHeight) = h;
             i += 2;
         } else if (a == "--tpp") {
             int t = 0;
-            if (i + 1 >= argc || !parseInt(argv[i + 1], t)) return usage("--tpp needs a whole number");
+            if (i + 1 >= argc || !parseInt(argv[i + 1], t, 100000)) return usage("--tpp needs a whole number");
             cfg.twipsPerPixelX = cfg.twipsPerPixelY = t;
             ++i;
         } else if (a == "--dir") {
             if (i + 1 >= argc) return usage("--dir needs a folder");
             cfg.folder = QString::fromLocal8Bit(argv[++i]);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return usage("unknown option " + a);
+            return usage("unknown option " + quoted(a));
         } else if (script.empty()) {
             script = a;
         } else {
@@ -322,7 +401,7 @@ int scriptMain(int argc, char** argv) {
     }
     if (script.empty() || script == "-") return runScript(std::cin, std::cout, std::cerr, cfg);
     std::ifstream f(script);
-    if (!f) return usage("cannot read " + script);
+    if (!f) return usage("cannot read " + quoted(script));
     return runScript(f, std::cout, std::cerr, cfg);
 }
 

@@ -3,13 +3,16 @@
 // object and prints what the script asks to see.
 #include "form/form1.h"
 
+#include <functional>
 #include <iosfwd>
 
 namespace pm {
 
 // Runs a script against a freshly started form. Returns the exit status:
 // 0 when every line ran, 2 at the first line that cannot be run.
-int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config);
+// afterLine, when given, is called with each line's number once that line has run.
+int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config,
+              const std::function<void(long)>& afterLine = {});
 
 // The command line of pelumover-script.
 int scriptMain(int argc, char** argv);
