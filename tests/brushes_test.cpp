@@ -113,4 +113,62 @@ TEST_F(Brushes, FarAwayRepeatedAndOddWidthMovesAreHarmless) {
         }
 }
 
+TEST_F(Brushes, WaveDotSwingsBySineOfTheAdvancedAngle) {
+    // Pen 10: w = 8, the dot 8 wide, centred 3 w sin(ta + 0.4) from the point
+    // along its own axis. The angles put the dot on either side and at the top
+    // of the swing, where a cosine or a missing advance lands elsewhere.
+    const struct { int brush; double ta; } cases[] = {
+        {20, 0}, {20, 1.1708}, {20, 2.6}, {20, 4.3}, {19, 0}, {19, 2.6},
+    };
+    const int c = 100;
+    for (const auto& k : cases) {
+        paint(200);
+        menu("fu10");
+        menu("f" + std::to_string(k.brush));
+        form->st.ta = pm::Num::dbl(k.ta);
+        down(c, c);
+        move(c, c);
+        const double angle = k.ta + 0.4, off = 24 * std::sin(angle);
+        EXPECT_DOUBLE_EQ(form->st.ta.d(), angle);
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (pixel(x, y) == kRed) sx += x, sy += y, ++n;
+        const std::string what = "brush " + std::to_string(k.brush) + " ta " + std::to_string(k.ta);
+        ASSERT_EQ(n, 49) << what;  // one dot 8 wide
+        const double wantX = k.brush == 20 ? c + off : c, wantY = k.brush == 19 ? c + off : c;
+        EXPECT_NEAR(sx / n, wantX, 0.5) << what;
+        EXPECT_NEAR(sy / n, wantY, 0.5) << what;
+    }
+}
+
+TEST_F(Brushes, LineHalfLengthFollowsTheScreenWidthToTheLastPixel) {
+    // A screen 100 x 80 pixels: aa = 1500 twips, L = 7.5, so every end of a
+    // segment lies on a half pixel and rounds to the even neighbour: outwards
+    // around (50, 40), inwards around (51, 41). Both the vertical and the
+    // horizontal half-length come from the width.
+    struct End { int dx, dy; };  // in units of L
+    const struct { int brush; End a, b; } segs[] = {
+        {15, {0, -1}, {0, 1}}, {16, {-1, 0}, {1, 0}}, {17, {1, -1}, {-1, 1}}, {18, {1, 1}, {-1, -1}},
+    };
+    for (const auto& s : segs)
+        for (int centre : {0, 1}) {
+            const int cx = 50 + centre, cy = 40 + centre;
+            start(100, 80);
+            form->userMovedSlider(1, 255);
+            menu("fu1");
+            menu("f" + std::to_string(s.brush));
+            down(cx, cy);
+            move(cx, cy);
+            move(cx, cy);
+            const std::string what = "brush " + std::to_string(s.brush) + " at " + std::to_string(cx);
+            for (End e : {s.a, s.b}) {
+                const int ex = pm::toIntEven(cx + 7.5 * e.dx), ey = pm::toIntEven(cy + 7.5 * e.dy);
+                EXPECT_EQ(pixel(ex, ey), kRed) << what;
+                EXPECT_EQ(pixel(ex + e.dx, ey + e.dy), kWhite) << what;  // one pixel further out
+            }
+        }
+}
+
 }  // namespace

@@ -141,3 +141,41 @@ TEST_F(ColourModes, SingleModeTakesASliderAtTheNextMove) {
     move(10, 10);
     EXPECT_EQ(form->surf.foreColor, 200);
 }
+
+TEST_F(ColourModes, SwatchShowsTheInkWashGreyOnlyInModesEightToTen) {
+    // Red holds 90.5, which is not a slider position: the grey is that value
+    // rounded half to even, and the slider colour otherwise.
+    const struct { int mode; int swatch; } cases[] = {
+        {7, pm::packColor(0, 30, 0)}, {8, pm::packColor(90, 90, 90)}, {9, pm::packColor(90, 90, 90)},
+        {10, pm::packColor(90, 90, 90)}, {11, pm::packColor(0, 30, 0)},
+    };
+    for (const auto& c : cases) {
+        start();
+        menu("i" + std::to_string(c.mode));
+        setVal(7, Num::dbl(90.5));
+        form->userMovedSlider(2, 30);
+        EXPECT_EQ(form->ctl.swatch, c.swatch) << "mode " << c.mode;
+        EXPECT_EQ(val(8), 30) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ColourModes, RandomModeMouseDownDrawsInItsOwnNewColour) {
+    // The brush pen's press dot shows the colour mouse-down picks: the next
+    // three draws, not the colour of the last hover move.
+    menu("i3");
+    menu("f1");
+    menu("fu10");
+    move(30, 30);
+    const int hover = form->surf.foreColor;
+    pm::RandomSource peek = form->rnd;
+    const auto drawn = form->rnd.drawn();
+    down(100, 100);
+    EXPECT_EQ(form->rnd.drawn() - drawn, 3u);
+    double ch[3];
+    for (double& v : ch) v = std::floor(peek() * 256);
+    const int want = pm::packColor(static_cast<int>(ch[0]), static_cast<int>(ch[1]), static_cast<int>(ch[2]));
+    ASSERT_NE(want, hover);
+    EXPECT_EQ(pixel(100, 100), want);
+    EXPECT_EQ(form->surf.foreColor, want);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(val(7 + c), ch[c]);
+}

@@ -186,3 +186,68 @@ TEST_F(PenBrushes, RotationDotsLieThreeStrokeWidthsAwayAndAdvance) {
     move(150, 120);
     EXPECT_DOUBLE_EQ(st().ta.d(), 0.8);
 }
+
+TEST_F(PenBrushes, FirstBlotGrowsAndShrinksWithinItsLimits) {
+    // Pen 100: the press sets 80, the first move 56. Slow moves may grow by
+    // at most 16 up to 1.5 x pen; fast moves (asking for 1) shrink by at most 8.
+    start(600, 400);
+    menu("fu100");
+    menu("f2");
+    down(100, 200);
+    move(100, 200);
+    EXPECT_DOUBLE_EQ(val(16), 56);
+    const struct { float dx; double w; } steps[] = {
+        {1, 72}, {1, 88}, {1, 104}, {1, 120}, {1, 136}, {1, 150}, {1, 150},  // growth, then the pen cap
+        {250, 142}, {-250, 134}, {250, 126},                                  // shrink limit
+    };
+    float x = 100;
+    for (const auto& s : steps) {
+        x += s.dx;
+        move(x, 200);
+        EXPECT_DOUBLE_EQ(val(16), s.w) << "after a step of " << s.dx;
+        EXPECT_EQ(st().sabun.d(), 4);
+    }
+}
+
+TEST_F(PenBrushes, FirstBlotShrinkLimitWinsOverThePenCap) {
+    start(600, 400);
+    menu("fu100");
+    menu("f2");
+    down(100, 200);
+    move(100, 200);
+    for (int i = 1; i <= 7; ++i) move(100.f + i, 200);  // up to 150
+    menu("fu10");  // the cap drops to 15, but one move may only lose 8
+    move(108, 200);
+    EXPECT_DOUBLE_EQ(val(16), 142);
+}
+
+TEST_F(PenBrushes, FirstBlotSetsItsWidthBeforeItsSegment) {
+    // The second move asks 56 + 16 = 72, so its segment is 72 wide (36 each
+    // side of the line), not the 56 of the previous move.
+    start(600, 400);
+    menu("fu100");
+    menu("f2");
+    down(100, 200);
+    move(100, 200);
+    EXPECT_EQ(count(0, 0, 0, 599, 399), 0);  // the first move draws nothing
+    move(101, 200);
+    EXPECT_EQ(pixel(100, 164), 0);
+    EXPECT_EQ(pixel(101, 236), 0);
+    EXPECT_EQ(pixel(100, 163), kWhite);
+    EXPECT_EQ(pixel(101, 237), kWhite);
+}
+
+TEST_F(PenBrushes, FirstBlotDrawsNothingAfterRelease) {
+    menu("fu10");
+    menu("f2");
+    down(100, 100);
+    move(100, 100);
+    move(120, 100);
+    up(120, 100);
+    EXPECT_FALSE(st().drawing);  // no tail for the blot
+    EXPECT_EQ(st().XW.d(), 0);
+    const QImage before = form->surf.image();
+    for (float x : {140.f, 200.f, 201.f}) move(x, 150);
+    EXPECT_EQ(form->surf.image(), before);
+    EXPECT_FALSE(st().drawing);
+}

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include <QRegion>
+
 using pm::Surface;
 
 namespace {
@@ -275,4 +277,65 @@ TEST(Surface, NonFiniteInputsPaintNothingAndHugeOnesAreClipped) {
     s.fillColor = kBlue;
     s.circle(50, 50, 3e38f);  // the fill covers everything, the ring is far outside
     EXPECT_EQ(s.getPixel(60, 60), kBlue);
+}
+
+namespace {
+
+// What the window repaints, as a region: the one place to adapt when the
+// surface reports its changes another way.
+QRegion dirtyRegion(Surface& s) { return QRegion(s.takeDirty()); }
+
+// Every pixel the operation changed must lie in what it reported.
+void expectChangesInsideDirty(Surface& s, const std::function<void(Surface&)>& op, const char* what) {
+    dirtyRegion(s);  // forget what the setting up marked
+    const QImage before = s.image();
+    op(s);
+    const QRegion dirty = dirtyRegion(s);
+    int changed = 0, outside = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            if (s.image().pixel(x, y) == before.pixel(x, y)) continue;
+            ++changed;
+            if (!dirty.contains(QPoint(x, y))) {
+                if (outside++ < 5) ADD_FAILURE() << what << ": " << x << "," << y << " changed outside the dirty area";
+            }
+        }
+    EXPECT_GT(changed, 0) << what << " changed nothing, so it shows nothing";
+    EXPECT_EQ(outside, 0) << what;
+}
+
+}  // namespace
+
+TEST(Surface, DirtyAreaCoversEveryChangedPixel) {
+    using Op = std::function<void(Surface&)>;
+    const Op nothing = [](Surface&) {};
+    const struct { const char* what; Op prepare, op; } cases[] = {
+        {"thin line", nothing, [](Surface& s) { s.line(3, 90, 110, 4, kRed); }},
+        {"thin line off the edges", nothing, [](Surface& s) { s.line(-40, 30, 300, 70, kRed); }},
+        {"wide line", nothing, [](Surface& s) { s.setDrawWidth(9); s.line(20, 15, 70, 80, kRed); }},
+        {"wide line at the corner", nothing, [](Surface& s) { s.setDrawWidth(25); s.line(-3, -3, 2, 1, kRed); }},
+        {"one-pixel dot", nothing, [](Surface& s) { s.pset(119, 99, kRed); }},
+        {"wide dot", nothing, [](Surface& s) { s.setDrawWidth(14); s.pset(60.5f, 7.5f, kRed); }},
+        {"filled box", nothing, [](Surface& s) { s.foreColor = kBlue; s.box(90, 70, 30, 40); }},
+        {"box past the edges", nothing, [](Surface& s) { s.foreColor = kBlue; s.box(100, -50, 500, 500); }},
+        {"circle", nothing, [](Surface& s) { s.foreColor = kRed; s.setDrawWidth(5); s.circle(50, 50, 30); }},
+        {"filled circle", nothing, [](Surface& s) { s.fillStyle = 0; s.fillColor = kBlue; s.foreColor = kRed; s.circle(100, 20, 40); }},
+        {"background colour", nothing, [](Surface& s) { s.setBackColor(kBlue); }},
+        {"clear", [](Surface& s) { s.setDrawWidth(7); s.pset(5, 5, kRed); }, [](Surface& s) { s.cls(); }},
+        {"background picture", nothing, [](Surface& s) {
+             QImage pic(30, 20, QImage::Format_RGB32);
+             pic.fill(Qt::green);
+             s.setPicture(pic);
+         }},
+        {"text", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 30; s.currentX = 10; s.currentY = 20; s.printText("Wqj|"); }},
+        {"japanese text", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 24; s.currentX = 4; s.currentY = 50; s.printText(QString::fromUtf8("背景黒にじみ")); }},
+        {"text past the edge", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 40; s.currentX = 90; s.currentY = 70; s.printText("Mg"); }},
+        {"flood fill", [](Surface& s) { s.foreColor = kRed; s.circle(50, 50, 20); },
+         [](Surface& s) { s.fillColor = kBlue; s.floodFill(50, 50, kRed); }},
+    };
+    for (const auto& c : cases) {
+        Surface s = whiteSurface();
+        c.prepare(s);
+        expectChangesInsideDirty(s, c.op, c.what);
+    }
 }
