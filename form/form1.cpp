@@ -78,18 +78,33 @@ QString Form1::shutdown() {
 
 void Form1::mouseDown(int, int, float x, float y) {
     Canvas cv = canvas();
+    // A stroke still drawing its tail ends as a step; waiting text is a step of its own.
+    history_.close(surf, st);
+    if (!st.ji.isEmpty()) {
+        history_.open(surf, st);
+        printPendingText(cv, x, y);
+        history_.close(surf, st);
+    }
+    history_.open(surf, st);
     strokeMouseDown(cv, x, y);
+    closeStepIfStrokeEnded();
 }
 
 void Form1::mouseMove(int, int, float x, float y) {
     Canvas cv = canvas();
+    if (st.drawing) history_.open(surf, st);
     strokeMouseMove(cv, x, y);
+    closeStepIfStrokeEnded();
 }
 
 void Form1::mouseUp(int, int, float x, float y) {
     Canvas cv = canvas();
     strokeMouseUp(cv, x, y);
+    closeStepIfStrokeEnded();
 }
+
+bool Form1::undo() { return history_.undo(surf, st); }
+bool Form1::redo() { return history_.redo(surf, st); }
 
 void Form1::clickCommand1() {
     Canvas cv = canvas();
@@ -101,7 +116,11 @@ MenuResult Form1::clickMenu(std::string_view item) {
     if (!c) return MenuResult::Unknown;
     if (!c->run) return MenuResult::NotLanded;
     Canvas cv = canvas();
+    // A command is a step of its own, even in the middle of a stroke.
+    history_.close(surf, st);
+    history_.open(surf, st);
     c->run(cv, c->arg);
+    history_.close(surf, st);
     return MenuResult::Done;
 }
 

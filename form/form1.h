@@ -2,6 +2,7 @@
 // The form object: the one window's state and every handler, free of Qt
 // Widgets. The window and the script runner both drive it.
 #include "engine/canvas.h"
+#include "form/picture_history.h"
 
 #include <QString>
 
@@ -40,6 +41,13 @@ public:
     // Runs the menu item of that name through the command table.
     MenuResult clickMenu(std::string_view item);
 
+    // Undo and redo of the picture. In the middle of a stroke, undo first
+    // ends what the stroke has drawn so far as a step of its own; the stroke
+    // then goes on, and its next moves make a new step.
+    bool undo();
+    bool redo();
+    const PictureHistory& history() const { return history_; }
+
     QString settingsPath() const;
     const FormConfig& config() const { return config_; }
 
@@ -51,7 +59,12 @@ public:
     Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_, dialog_, box_}; }
 
 private:
+    // Steps end when the stroke does, after any event.
+    void closeStepIfStrokeEnded() {
+        if (!st.drawing) history_.close(surf, st);
+    }
 
+    PictureHistory history_;
     FormConfig config_;
     Clock& clock_;
     FileDialog& dialog_;

@@ -100,6 +100,12 @@ PixelRows Surface::writeRows(const QRect& area) {
 }
 
 void Surface::replaceImage(const QImage& image) {
+    if (journalOn_ && !journal_.replaced) {
+        // The old image is kept whole; nothing more need be saved of the new one.
+        journal_.replaced = img_;
+        journal_.tiles.clear();
+        journalOn_ = false;
+    }
     QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) next.fill(Qt::black);
     next.setDotsPerMeterX(img_.dotsPerMeterX());
@@ -116,6 +122,8 @@ void Surface::replaceImage(const QImage& image) {
 }
 
 void Surface::markDirty(int x0, int y0, int x1, int y1) {
+    // Every operation marks what it will write before writing it.
+    journal(x0, y0, x1, y1);
     if (dx0_ > dx1_) {
         dx0_ = x0; dy0_ = y0; dx1_ = x1; dy1_ = y1;
         return;
@@ -177,8 +185,8 @@ void Surface::pset(float x, float y, int color) {
     std::uint32_t px = toPx(color);
     if (drawWidth_ <= 1) {
         if (cx >= 0 && cy >= 0 && cx < w_ && cy < h_) {
-            row(cy)[cx] = px;
             markDirty(cx, cy, cx, cy);
+            row(cy)[cx] = px;
         }
         return;
     }
@@ -351,6 +359,7 @@ void Surface::circle(float cxf, float cyf, float rf) {
 }
 
 void Surface::repaintBackground() {
+    journal(0, 0, w_ - 1, h_ - 1);
     img_.fill(QColor::fromRgb(packedToPixel(backColor_ & 0xffffff)));
     if (picture_) {
         QPainter p(&img_);
@@ -382,9 +391,9 @@ void Surface::printText(const QString& text) {
     QFontMetricsF fm(f, &img_);
     QPointF origin(currentX, currentY);
     QRectF bounds = fm.boundingRect(text).translated(origin.x(), origin.y() + fm.ascent());
-    p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text);
     QRect b = bounds.toAlignedRect().intersected(img_.rect());
     if (!b.isEmpty()) markDirty(b.left(), b.top(), b.right(), b.bottom());
+    p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text);
 }
 
 void Surface::floodFill(int x, int y, int borderColor) {
@@ -392,6 +401,7 @@ void Surface::floodFill(int x, int y, int borderColor) {
     beginWrite();
     const std::uint32_t border = toPx(borderColor), fill = toPx(fillColor);
     if (row(y)[x] == border) return;
+    journal(0, 0, w_ - 1, h_ - 1);  // the fill may reach anywhere
     // Scanline fill; a seen map keeps it finite when the fill colour differs
     // from the border colour.
     fillSeen_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 0);

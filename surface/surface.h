@@ -43,6 +43,19 @@ private:
     int w_, h_;
 };
 
+// A tile of the image as it was before the first write that touched it.
+struct SavedTile {
+    int x, y, w, h;
+    std::vector<std::uint32_t> px;  // w * h words, row after row
+};
+
+// What the write journal kept: the tiles, or the whole image when it was
+// replaced by one of another size.
+struct WriteJournal {
+    std::vector<SavedTile> tiles;
+    std::optional<QImage> replaced;
+};
+
 class Surface {
 public:
     Surface(int width, int height);
@@ -79,6 +92,12 @@ public:
     void setPicture(std::optional<QImage> picture);
     bool hasPicture() const { return picture_.has_value(); }
     const std::optional<QImage>& picture() const { return picture_; }
+    // Puts back a background colour and picture as they were, without
+    // repainting: the image's pixels are put back by whoever saved them.
+    void restoreBackground(int backColor, std::optional<QImage> picture) {
+        backColor_ = backColor;
+        picture_ = std::move(picture);
+    }
 
     // One line of text in ForeColor, top-left at (CurrentX, CurrentY).
     void printText(const QString& text);
@@ -104,6 +123,14 @@ public:
     // cached size and pointer follows, and the whole image is dirty.
     void replaceImage(const QImage& image);
 
+    // The write journal: while it runs, each tile of the image is copied once,
+    // just before the first write that touches it, so that what an action
+    // changed can be put back. Moves that write no new tile pay one check.
+    static constexpr int kJournalTile = 64;
+    void startJournal();
+    // Stops the journal and hands over what it kept.
+    WriteJournal takeJournal();
+
     // The region changed since the last call, for repainting.
     QRect takeDirty();
 
@@ -113,6 +140,10 @@ private:
     void span(int y, int x0, int x1, std::uint32_t px);
     void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
+    void journal(int x0, int y0, int x1, int y1) {
+        if (journalOn_) saveTiles(x0, y0, x1, y1);
+    }
+    void saveTiles(int x0, int y0, int x1, int y1);
     void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
@@ -133,6 +164,10 @@ private:
     std::vector<std::uint8_t> fillSeen_;
     std::vector<std::pair<int, int>> fillStack_;
     int dx0_, dy0_, dx1_, dy1_;
+    bool journalOn_ = false;
+    int tilesX_ = 0;
+    std::vector<std::uint8_t> tileSaved_;
+    WriteJournal journal_;
 };
 
 }  // namespace pm

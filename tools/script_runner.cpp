@@ -52,14 +52,14 @@ public:
 class ScriptDialog : public FileDialog {
 public:
     explicit ScriptDialog(std::ostream& out) : out_(out) {}
-    std::deque<std::optional<QString>> answers;
+    std::deque<QString> answers;  // an empty answer is Cancel
     QString run(const FileDialogRequest& r, const QString& name) override {
         out_ << "dialog " << (r.save ? "save" : "open") << " filter=" << r.filter.toStdString()
              << " index=" << r.filterIndex << " flags=" << r.flags << " name=" << name.toStdString() << "\n";
         if (answers.empty()) return {};
-        auto a = answers.front();
+        QString a = answers.front();
         answers.pop_front();
-        return a.value_or(QString());
+        return a;
     }
 
 private:
@@ -246,8 +246,7 @@ private:
     void button(const Line&) { form_.clickCommand1(); }
     void dialog(const Line& l) {
         if (l.rest.empty()) throw ScriptError("dialog needs a path or cancel");
-        if (l.rest == "cancel") dialog_.answers.emplace_back(std::nullopt);
-        else dialog_.answers.emplace_back(QString::fromStdString(l.rest));
+        dialog_.answers.push_back(l.rest == "cancel" ? QString() : QString::fromStdString(l.rest));
     }
     void confirm(const Line& l) {
         if (l.w[1] != "yes" && l.w[1] != "no") throw ScriptError("confirm takes yes or no");
@@ -275,6 +274,8 @@ private:
         if (!format) throw ScriptError("save writes .png or .bmp files");
         if (!form_.surf.image().save(path, format)) throw ScriptError("cannot write " + quoted(l.rest));
     }
+    void undo(const Line&) { form_.undo(); }
+    void redo(const Line&) { form_.redo(); }
     void close(const Line&) {
         QString e = form_.shutdown();
         if (!e.isEmpty()) err_ << e.toStdString() << "\n";
@@ -298,6 +299,7 @@ const ScriptCommand Runner::kCommands[] = {
     {"type", kRestOfLine, &Runner::type}, {"button", 0, &Runner::button}, {"dialog", kRestOfLine, &Runner::dialog},
     {"confirm", 1, &Runner::confirm},   {"time", 1, &Runner::time},       {"pixel", 2, &Runner::pixel},
     {"state", kAtLeastOne, &Runner::state}, {"save", kRestOfLine, &Runner::save}, {"close", 0, &Runner::close},
+    {"undo", 0, &Runner::undo},         {"redo", 0, &Runner::redo},
 };
 
 bool Runner::line(const std::string& raw) {

@@ -1,0 +1,191 @@
+// Undo and redo rewind the picture (image, background colour and picture,
+// extent), never the hand.
+#include "form_fixture.h"
+
+#include "form/picture_history.h"
+
+using namespace pmtest;
+using pm::Num;
+
+namespace {
+
+class Undo : public FormTest {
+protected:
+    void stroke(float x0, float y0, float x1, float y1) {
+        down(x0, y0);
+        for (int i = 1; i <= 8; ++i) move(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+        up(x1, y1);
+    }
+    QImage picture() const { return form->surf.image().copy(); }
+};
+
+}  // namespace
+
+TEST_F(Undo, StrokesComeBackOneAtATimeAndRedoPutsThemBack) {
+    menu("fu10");
+    form->userMovedSlider(1, 255);
+    std::vector<QImage> before;
+    const float ys[] = {40, 100, 160};
+    for (float y : ys) {
+        before.push_back(picture());
+        stroke(20, y, 300, y + 20);
+    }
+    const QImage last = picture();
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_TRUE(form->undo());
+        EXPECT_EQ(form->surf.image(), before[static_cast<size_t>(i)]) << "after undoing stroke " << i;
+    }
+    EXPECT_FALSE(form->undo());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(form->redo());
+    EXPECT_EQ(form->surf.image(), last);
+    EXPECT_FALSE(form->redo());
+}
+
+TEST_F(Undo, ANewStepAfterUndoDropsWhatCouldBeRedone) {
+    menu("fu5");
+    stroke(20, 40, 200, 40);
+    stroke(20, 80, 200, 80);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->history().redoSteps(), 1u);
+    stroke(20, 120, 200, 120);
+    EXPECT_EQ(form->history().redoSteps(), 0u);
+    EXPECT_FALSE(form->redo());
+    EXPECT_EQ(pixel(100, 80), kWhite);
+    EXPECT_EQ(pixel(100, 120), 0);
+}
+
+TEST_F(Undo, CanvasCommandsAreStepsWithTheirBackgroundColour) {
+    menu("fu5");
+    stroke(20, 40, 200, 40);
+    const QImage drawn = picture();
+    menu("black");
+    EXPECT_EQ(form->surf.backColor(), 0);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.backColor(), kWhite);
+    EXPECT_EQ(form->surf.image(), drawn);
+    ASSERT_TRUE(form->redo());
+    EXPECT_EQ(form->surf.backColor(), 0);
+    EXPECT_EQ(pixel(100, 40), 0);
+    EXPECT_EQ(pixel(5, 5), 0);
+    // Choosing a brush or a width changes no picture: no step.
+    const size_t steps = form->history().undoSteps();
+    menu("f3");
+    menu("fu20");
+    menu("i4");
+    EXPECT_EQ(form->history().undoSteps(), steps);
+}
+
+TEST_F(Undo, WaitingTextIsAStepOfItsOwnBeforeTheStroke) {
+    menu("fu3");
+    menu("moji");
+    form->setText1(QStringLiteral("abc"));
+    form->clickCommand1();
+    const QImage blank = picture();
+    down(50, 50);
+    const QImage withText = picture();
+    EXPECT_NE(withText, blank);
+    move(150, 60);
+    move(200, 90);
+    up(200, 90);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.image(), withText);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.image(), blank);
+}
+
+TEST_F(Undo, TheBrushPenTailAfterReleaseBelongsToItsStroke) {
+    menu("fu20");
+    menu("f1");
+    const QImage blank = picture();
+    clock.now = 36000;
+    down(40, 100);
+    for (int i = 1; i <= 6; ++i) move(40.f + 20 * i, 100);
+    up(160, 100);
+    // The tail goes on over the next moves until the brush ends it.
+    for (int i = 0; i < 40 && st().drawing; ++i) {
+        clock.now += 0.5;
+        move(170.f + i, 100);
+    }
+    ASSERT_FALSE(st().drawing);
+    EXPECT_EQ(form->history().undoSteps(), 1u);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.image(), blank);
+}
+
+TEST_F(Undo, UndoInTheMiddleOfAStrokeEndsWhatItDrewSoFarAndTheStrokeGoesOn) {
+    menu("fu5");
+    const QImage blank = picture();
+    down(20, 50);
+    move(60, 50);  // the first move only records its point
+    move(100, 50);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.image(), blank);
+    EXPECT_TRUE(st().drawing);
+    move(150, 50);  // a new step: the segment from the last point on
+    up(150, 50);
+    EXPECT_EQ(pixel(125, 50), 0);
+    EXPECT_EQ(pixel(60, 50), kWhite);
+    ASSERT_TRUE(form->undo());
+    EXPECT_EQ(form->surf.image(), blank);
+}
+
+TEST_F(Undo, TheHandStaysAsItIs) {
+    menu("fu10");
+    menu("i4");
+    menu("f4");
+    stroke(20, 40, 250, 140);
+    const auto hand = [&] {
+        return std::vector<std::string>{st().vals[pm::kRed].format(), st().vals[pm::kGreen].format(),
+                                        st().vals[pm::kBlue].format(), st().vals[pm::kPenWidth].format(),
+                                        st().vals[pm::kColourMode].format(), st().dd.format(), st().ta.format(),
+                                        st().a1.format(), st().vals[pm::stepCell(1)].format(),
+                                        std::to_string(form->ctl.slider(1)), std::to_string(form->surf.drawWidth()),
+                                        std::to_string(form->surf.foreColor)};
+    };
+    const auto before = hand();
+    const auto draws = form->rnd.drawn();
+    ASSERT_TRUE(form->undo());
+    ASSERT_TRUE(form->redo());
+    EXPECT_EQ(hand(), before);
+    EXPECT_EQ(form->rnd.drawn(), draws);
+}
+
+TEST_F(Undo, NothingToUndoOrRedoThousandsOfTimesChangesNothing) {
+    const QImage blank = picture();
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_FALSE(form->undo());
+        EXPECT_FALSE(form->redo());
+    }
+    EXPECT_EQ(form->history().bytes(), 0u);
+    EXPECT_EQ(form->surf.image(), blank);
+}
+
+TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
+    pm::Surface s(640, 480);
+    pm::PainterState st;
+    s.setBackColor(kWhite);
+    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    pm::PictureHistory h(10 * tileBytes);
+    // A dot changes one tile: the step keeps that tile, not the image.
+    h.open(s, st);
+    s.pset(10, 10, 255);
+    h.close(s, st);
+    EXPECT_EQ(h.undoSteps(), 1u);
+    EXPECT_LT(h.bytes(), 2 * tileBytes);
+    // Each of these changes four tiles; the budget holds two of them with the first.
+    for (int i = 0; i < 3; ++i) {
+        h.open(s, st);
+        s.foreColor = 255 * (i + 1);
+        s.box(64, 64, 191, 191);
+        h.close(s, st);
+    }
+    EXPECT_LE(h.bytes(), 10 * tileBytes);
+    EXPECT_EQ(h.undoSteps(), 2u);
+    ASSERT_TRUE(h.undo(s, st));
+    ASSERT_TRUE(h.undo(s, st));
+    // The first box and the dot were dropped: they stay.
+    EXPECT_EQ(s.getPixel(150, 150), 255);
+    EXPECT_EQ(s.getPixel(200, 200), kWhite);
+    EXPECT_EQ(s.getPixel(10, 10), 255);
+    EXPECT_FALSE(h.undo(s, st));
+}
