@@ -68,6 +68,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     undone_.clear();
     bytes_ += step.bytes;
     done_.push_back(std::move(step));
+    ++recorded_;
     trim();
 }
 

@@ -41,6 +41,8 @@ public:
     std::size_t undoSteps() const { return done_.size(); }
     std::size_t redoSteps() const { return undone_.size(); }
     std::size_t bytes() const { return bytes_; }
+    // How many steps have been kept since the start, dropped ones included.
+    std::size_t recordedSteps() const { return recorded_; }
 
 private:
     struct Background {
@@ -63,6 +65,7 @@ private:
 
     std::size_t budget_;
     std::size_t bytes_ = 0;
+    std::size_t recorded_ = 0;
     std::deque<Step> done_;
     std::vector<Step> undone_;
     bool open_ = false;

@@ -2,7 +2,10 @@
 // extent), never the hand.
 #include "form_fixture.h"
 
+#include "commands/command_table.h"
 #include "form/picture_history.h"
+
+#include <random>
 
 using namespace pmtest;
 using pm::Num;
@@ -188,4 +191,72 @@ TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
     EXPECT_EQ(s.getPixel(200, 200), kWhite);
     EXPECT_EQ(s.getPixel(10, 10), 255);
     EXPECT_FALSE(h.undo(s, st));
+}
+
+// A random session of strokes, menu commands and undo/redo: after each undo
+// the picture is what it was before the step, after each redo what it was after.
+TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+    struct Picture {
+        QImage image;
+        int backColor;
+        bool hasPicture;
+        std::string wi, he;
+        bool operator==(const Picture&) const = default;
+    };
+    auto snap = [&] {
+        return Picture{form->surf.image().copy(), form->surf.backColor(), form->surf.hasPicture(), st().wi.format(),
+                       st().he.format()};
+    };
+    std::vector<std::string> items;
+    for (const pm::Command& c : pm::commandTable())
+        if (c.run && c.name != "bmpopen" && c.name.rfind("jpg", 0) != 0 && c.name != "bmpsave") items.push_back(c.name);
+
+    std::mt19937 gen(2024);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    std::vector<Picture> undoable, redoable;  // before each step; after each undone step
+    for (int i = 0; i < 600; ++i) {
+        const int what = pick(0, 9);
+        if (what <= 1 && !undoable.empty()) {
+            Picture after = snap();
+            ASSERT_TRUE(form->undo()) << "event " << i;
+            ASSERT_TRUE(snap() == undoable.back()) << "undo at event " << i;
+            undoable.pop_back();
+            redoable.push_back(after);
+            continue;
+        }
+        if (what == 2 && !redoable.empty()) {
+            Picture before = snap();
+            ASSERT_TRUE(form->redo()) << "event " << i;
+            ASSERT_TRUE(snap() == redoable.back()) << "redo at event " << i;
+            redoable.pop_back();
+            undoable.push_back(before);
+            continue;
+        }
+        Picture before = snap();
+        const size_t recorded = form->history().recordedSteps();
+        if (what <= 5) {
+            form->clickMenu(items[static_cast<size_t>(pick(0, static_cast<int>(items.size()) - 1))]);
+        } else {
+            const float x = static_cast<float>(pick(-20, 340)), y = static_cast<float>(pick(-20, 260));
+            down(x, y);
+            for (int m = 0; m < pick(1, 12); ++m) {
+                clock.now += 0.02;
+                move(x + static_cast<float>(pick(-60, 60)), y + static_cast<float>(pick(-60, 60)));
+            }
+            up(x, y);
+            for (int t = 0; t < 200 && st().drawing; ++t) {  // the brush pen's tail
+                clock.now += 0.3;
+                move(x, y);
+            }
+            ASSERT_FALSE(st().drawing);
+        }
+        if (form->history().recordedSteps() != recorded) {
+            undoable.push_back(before);
+            redoable.clear();
+            while (undoable.size() > form->history().undoSteps()) undoable.erase(undoable.begin());
+        } else {
+            ASSERT_TRUE(snap() == before) << "a change that made no step at event " << i;
+        }
+    }
+    EXPECT_GT(form->history().recordedSteps(), 100u);
 }
