@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace pm {
 
@@ -85,7 +86,14 @@ void greyFilter(Canvas& cv, const FilterRow& f) {
 }
 
 void channelFilter(Canvas& cv, const FilterRow& f) {
-    // Each channel on its own: one table per channel, already in place in the word.
+    // Inversion is one exclusive or of the three channels.
+    if (f.ch[0].rule == Rule::Invert && f.ch[1].rule == Rule::Invert && f.ch[2].rule == Rule::Invert) {
+        colourFrame(cv, f, [](std::uint32_t p) { return p ^ 0x00ffffffu; });
+        return;
+    }
+    // Each channel on its own: one table per channel, already in place in the
+    // word; green and blue, the low half of the word, share one larger table
+    // so that a pixel takes two look-ups.
     std::array<std::array<std::uint32_t, 256>, 3> t{};
     for (int ch = 0; ch < 3; ++ch) {
         const ChannelRule& rule = f.ch[ch];
@@ -100,10 +108,11 @@ void channelFilter(Canvas& cv, const FilterRow& f) {
             t[static_cast<size_t>(ch)][static_cast<size_t>(c)] = static_cast<std::uint32_t>(packedChannel(v)) << (16 - 8 * ch);
         }
     }
-    colourFrame(cv, f, [&t](std::uint32_t p) {
-        return 0xff000000u | t[0][static_cast<size_t>(redOf(p))] | t[1][static_cast<size_t>(greenOf(p))] |
-               t[2][static_cast<size_t>(blueOf(p))];
-    });
+    static thread_local std::vector<std::uint32_t> low(65536);
+    for (size_t gb = 0; gb < 65536; ++gb) low[gb] = 0xff000000u | t[1][gb >> 8] | t[2][gb & 0xffu];
+    const std::uint32_t* lo = low.data();
+    const std::uint32_t* hi = t[0].data();
+    colourFrame(cv, f, [lo, hi](std::uint32_t p) { return hi[(p >> 16) & 0xffu] | lo[p & 0xffffu]; });
 }
 
 void strengthFilter(Canvas& cv, const FilterRow& f) {

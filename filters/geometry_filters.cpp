@@ -59,13 +59,12 @@ ConstPixelRows takeSnapshot(Canvas& cv) {
     return ConstPixelRows(snap.constBits(), snap.bytesPerLine(), snap.width(), snap.height());
 }
 
-// The mean of two colours channel by channel, halves rounded to even.
+// The mean of two colours channel by channel, halves rounded to even: the
+// floored mean of each byte, plus one where the sum was odd and the floor odd.
 std::uint32_t meanPixel(std::uint32_t a, std::uint32_t b) {
-    auto mean = [](int x, int y) {
-        const int m = x + y, q = m >> 1;
-        return (m & 1) ? q + (q & 1) : q;
-    };
-    return pixelOf(mean(redOf(a), redOf(b)), mean(greenOf(a), greenOf(b)), mean(blueOf(a), blueOf(b)));
+    const std::uint32_t odd = (a ^ b) & 0x00010101u;
+    const std::uint32_t q = (a & b & 0x00ffffffu) + (((a ^ b) >> 1) & 0x007f7f7fu);
+    return 0xff000000u | (q + (odd & q));
 }
 
 // Doubling and the extent after it: twice as large, at most the screen.
