@@ -1,6 +1,7 @@
 #include "commands/command_table.h"
 
 #include "commands/canvas_commands.h"
+#include "filters/filter_table.h"
 
 #include <algorithm>
 #include <string>
@@ -67,7 +68,7 @@ std::vector<Command> build() {
     add("clsc", "前景消去", kMnu, kNone, plain<clearForeground>);
     add("moji", "文字挿入", kMnu, kNone, plain<showTextEntry>);
 
-    for (int g = 1; g <= 33; ++g) add("g" + std::to_string(g), kFilterCaptions[g - 1], kGazou, kNone, nullptr, g);
+    for (int g = 1; g <= 33; ++g) add("g" + std::to_string(g), kFilterCaptions[g - 1], kGazou, kNone, runFilter, g);
     for (int m = 1; m <= kColourModeCount; ++m)
         add("i" + std::to_string(m), kModeCaptions[m - 1], kIro, kNone, chooseMode, m, modeMarked, m);
     for (int b = 0; b < kBrushCount; ++b)

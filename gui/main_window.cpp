@@ -3,6 +3,7 @@
 #include "commands/command_table.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,8 +70,13 @@ void MainWindow::buildMenus() {
         a->setCheckable(c.checked != nullptr);
         a->setEnabled(c.run != nullptr);
         const std::string name = c.name;
-        connect(a, &QAction::triggered, this, [this, name] {
+        // The filters work the whole image without yielding: the busy pointer
+        // shows for the run, and no event is handled until it ends.
+        const bool busy = menuTitles()[static_cast<size_t>(c.menu)].name == "gazou";
+        connect(a, &QAction::triggered, this, [this, name, busy] {
+            if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             form_.clickMenu(name);
+            if (busy) QGuiApplication::restoreOverrideCursor();
             sync();
         });
         actions_[name] = a;

@@ -98,7 +98,17 @@ TEST_F(Window, TextEntryShowsAtItsPlaceAndTheButtonHandsTheTextOver) {
     EXPECT_FALSE(win->command1()->isVisible());
     EXPECT_TRUE(win->text1()->text().isEmpty());
     EXPECT_EQ(form->st.ji, QStringLiteral("文字"));
-    EXPECT_FALSE(win->action("g1")->isEnabled());  // filters are not built yet
+}
+
+TEST_F(Window, AFilterRunsFromItsMenuItemAndGivesThePointerBack) {
+    form->surf.setBackColor(0);
+    QAction* g24 = win->action("g24");
+    ASSERT_TRUE(g24 && g24->isEnabled());
+    g24->trigger();
+    EXPECT_EQ(form->surf.getPixel(10, 10), 16777215);
+    EXPECT_EQ(form->surf.getPixel(0, 0), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->ctl.mousePointer, pm::kPointerDefault);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/script_runner.h"
 
+#include "commands/command_table.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,7 +35,6 @@ TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
         {"down x 2\n", "line 1: not a number: x\n"},
         {"menu f46\n", "line 1: unknown menu item: f46\n"},
         {"menu fu7\n", "line 1: unknown menu item: fu7\n"},
-        {"menu g1\n", "line 1: menu item not built yet: g1\n"},
         {"slider 4 10\n", "line 1: slider number must be 1, 2 or 3\n"},
         {"state nothing\n", "line 1: unknown state name: nothing\n"},
         {"pixel 1.5 2\n", "line 1: not a whole number: 1.5\n"},
@@ -44,6 +45,16 @@ TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_EQ(r.err, c.err) << c.script;
     }
+}
+
+// Whichever item is not built yet stops the script with its name.
+TEST(ScriptRunner, AnItemNotBuiltYetStopsTheScript) {
+    const auto table = pm::commandTable();
+    const auto it = std::find_if(table.begin(), table.end(), [](const pm::Command& c) { return c.run == nullptr; });
+    if (it == table.end()) GTEST_SKIP() << "every item is built";
+    Result r = run("menu " + it->name + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "line 1: menu item not built yet: " + it->name + "\n");
 }
 
 TEST(ScriptRunner, LinesAfterTheFailingOneDoNotRun) {
