@@ -2,6 +2,7 @@
 // form, which records it as a step, beside the same stroke through the stroke
 // engine alone; and undo plus redo of a step that changed the whole image.
 #include "base/quiet_services.h"
+#include "commands/command_table.h"
 #include "form/form1.h"
 #include "stroke/stroke_controller.h"
 
@@ -65,11 +66,12 @@ void BM_StrokeMoves(benchmark::State& state) {
                    (recorded ? " recorded" : " engine only"));
 }
 
-// Undo then redo of a step that repainted every pixel of the image.
+// Undo then redo of a step that changed every pixel of the image: the
+// background made black, or the colours inverted.
 void BM_UndoRedoFullImage(benchmark::State& state) {
     UndoSession s(0, 1);
     pm::Form1& f = *s.form;
-    f.clickMenu("black");
+    f.clickMenu(state.range(0) == 0 ? "black" : "g24");
     for (auto _ : state) {
         f.undo();
         f.redo();
@@ -80,4 +82,21 @@ void BM_UndoRedoFullImage(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_StrokeMoves, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_StrokeMoves, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UndoRedoFullImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoFullImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What recording adds to a full-screen filter: the filter through the form
+// (recorded as a step) and through the command table alone.
+template <bool recorded>
+void BM_FilterStep(benchmark::State& state) {
+    UndoSession s(0, 1);
+    pm::Form1& f = *s.form;
+    const pm::Command* c = pm::findCommand("g24");
+    pm::Canvas cv = f.canvas();
+    for (auto _ : state) {
+        if (recorded) f.clickMenu("g24");
+        else c->run(cv, c->arg);
+    }
+    state.SetLabel(recorded ? "recorded" : "not recorded");
+}
+BENCHMARK_TEMPLATE(BM_FilterStep, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, false)->Unit(benchmark::kMillisecond);

@@ -108,8 +108,9 @@ void Surface::replaceImage(const QImage& image) {
     }
     QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) next.fill(Qt::black);
-    next.setDotsPerMeterX(img_.dotsPerMeterX());
-    next.setDotsPerMeterY(img_.dotsPerMeterY());
+    // Setting the resolution detaches a shared image: only when it differs.
+    if (next.dotsPerMeterX() != img_.dotsPerMeterX()) next.setDotsPerMeterX(img_.dotsPerMeterX());
+    if (next.dotsPerMeterY() != img_.dotsPerMeterY()) next.setDotsPerMeterY(img_.dotsPerMeterY());
     img_ = std::move(next);
     w_ = img_.width();
     h_ = img_.height();
@@ -385,14 +386,15 @@ void Surface::printText(const QString& text) {
     if (text.isEmpty() || !validColor(foreColor)) return;
     QFont f = textFont_;
     f.setPointSizeF(std::clamp(fontSize, 1.0, 2048.0));
-    QPainter p(&img_);
-    p.setFont(f);
-    p.setPen(QColor::fromRgb(toPx(foreColor)));
     QFontMetricsF fm(f, &img_);
     QPointF origin(currentX, currentY);
     QRectF bounds = fm.boundingRect(text).translated(origin.x(), origin.y() + fm.ascent());
     QRect b = bounds.toAlignedRect().intersected(img_.rect());
+    // Marked before the painter takes hold of the pixels.
     if (!b.isEmpty()) markDirty(b.left(), b.top(), b.right(), b.bottom());
+    QPainter p(&img_);
+    p.setFont(f);
+    p.setPen(QColor::fromRgb(toPx(foreColor)));
     p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text);
 }
 

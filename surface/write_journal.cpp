@@ -27,6 +27,14 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, w_ - 1);
     y1 = std::min(y1, h_ - 1);
     if (x0 > x1 || y0 > y1) return;
+    if (journal_.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w_ - 1 && y1 == h_ - 1) {
+        // A first write over the whole image keeps the image itself: one copy
+        // when it detaches here, and undo swaps it back without copying.
+        journal_.replaced = img_;
+        journalOn_ = false;
+        beginWrite();
+        return;
+    }
     const int tx0 = x0 / kJournalTile, tx1 = x1 / kJournalTile, ty0 = y0 / kJournalTile, ty1 = y1 / kJournalTile;
     const std::uint8_t* bits = img_.constBits();
     const std::ptrdiff_t stride = img_.bytesPerLine();

@@ -260,3 +260,28 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
 }
+
+TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
+    menu("fu10");
+    stroke(20, 40, 300, 200);
+    const QImage drawn = picture();
+    const std::string wi = st().wi.format(), he = st().he.format();
+    const struct {
+        const char* filter;
+    } filters[] = {{"g24"}, {"g29"}, {"g31"}, {"g5"}};
+    for (const auto& f : filters) {
+        menu(f.filter);
+        ASSERT_NE(form->surf.image(), drawn) << f.filter;
+        const QImage filtered = picture();
+        const std::string fwi = st().wi.format(), fhe = st().he.format();
+        ASSERT_TRUE(form->undo()) << f.filter;
+        EXPECT_EQ(form->surf.image(), drawn) << f.filter;
+        EXPECT_EQ(st().wi.format(), wi) << f.filter;
+        EXPECT_EQ(st().he.format(), he) << f.filter;
+        ASSERT_TRUE(form->redo()) << f.filter;
+        EXPECT_EQ(form->surf.image(), filtered) << f.filter;
+        EXPECT_EQ(st().wi.format(), fwi) << f.filter;
+        EXPECT_EQ(st().he.format(), fhe) << f.filter;
+        ASSERT_TRUE(form->undo()) << f.filter;
+    }
+}
