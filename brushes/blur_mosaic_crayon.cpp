@@ -36,6 +36,12 @@ long sampleCount(float lo, float hi, int step) {
     return static_cast<long>(std::nearbyint(span / step)) + 1;
 }
 
+// The dot of each row, worked out once.
+const DiscStamp& smearDot(int brush) {
+    static const DiscStamp dots[] = {DiscStamp(kSmear[0].width), DiscStamp(kSmear[1].width), DiscStamp(kSmear[2].width)};
+    return dots[brush - 37];
+}
+
 int clampToInt(double v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
 
 }  // namespace
@@ -54,7 +60,7 @@ bool smearBrush(Canvas& cv, int brush, float& x, float& y) {
     // Sample k of an axis; lo + k * step is exact in double precision.
     auto at = [&](float lo, long k) { return toIntEven(static_cast<float>(lo + static_cast<double>(k) * row.step)); };
     const int w = surf.width(), h = surf.height();
-    const DiscStamp dot(row.width);
+    const DiscStamp& dot = smearDot(brush);
     const int reach = dot.reach();
     const int pu0 = at(u0, 0), pu1 = at(u0, nu - 1), pv0 = at(v0, 0), pv1 = at(v0, nv - 1);
     // Every dot of this move lands in one box, marked dirty once.
