@@ -17,6 +17,10 @@ const std::array<BrushFn, kBrushCount>& brushTable() {
         for (int b = 9; b <= 11; ++b) t[b] = ringBrush;
         for (int b = 12; b <= 14; ++b) t[b] = boxBrush;
         for (int b : {15, 16, 17, 18, 21, 22}) t[b] = lineBrush;
+        for (int b = 37; b <= 39; ++b) t[b] = smearBrush;
+        t[40] = crayonBrush;
+        for (int b = 41; b <= 43; ++b) t[b] = mixedBrush;
+        for (int b : {44, 45}) t[b] = concentricBrush;
         return t;
     }();
     return table;

@@ -1,0 +1,79 @@
+// Cost of one mouse move of brushes 37 to 45 on a 1920 x 1080 surface at pen
+// widths 1, 10 and 100; the concentric brushes also with the solid fill that
+// the fill brush leaves behind.
+#include "form/form1.h"
+#include "base/quiet_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Session {
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    Session() {
+        pm::FormConfig cfg;
+        cfg.screenWidth = 1920;
+        cfg.screenHeight = 1080;
+        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+};
+
+// A wandering path over the surface, about 6 pixels per move, computed once.
+struct Path {
+    static constexpr int kPoints = 8192;
+    float x[kPoints], y[kPoints];
+    Path() {
+        for (int i = 0; i < kPoints; ++i) {
+            double t = i * 0.01;
+            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
+            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+        }
+    }
+};
+const Path kPath;
+
+// Args: brush, pen width, fill style (1 transparent, 0 solid).
+void BM_BrushMove37to45(benchmark::State& state) {
+    Session s;
+    pm::Form1& f = *s.form;
+    f.clickMenu("fu" + std::to_string(state.range(1)));
+    f.clickMenu("f" + std::to_string(state.range(0)));
+    f.clickMenu("i1");
+    f.userMovedSlider(1, 200);
+    // A picture to blur: stripes of colour rather than one flat colour.
+    {
+        pm::PixelRows rows = f.surf.writeRows();
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x) rows.row(y)[x] = pm::packedToPixel(((x / 3) * 40503 + y * 97) & 0xffffff);
+    }
+    f.surf.fillStyle = static_cast<int>(state.range(2));
+    f.surf.fillColor = 0x00ff00;
+    f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
+    long i = 1;
+    for (auto _ : state) {
+        const long k = i++ & (Path::kPoints - 1);
+        f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
+    }
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +
+                   (state.range(2) == 0 ? " solid fill" : ""));
+}
+
+void brushArgs(benchmark::internal::Benchmark* b) {
+    for (int brush = 37; brush <= 45; ++brush)
+        for (int pen : {1, 10, 100}) b->Args({brush, pen, 1});
+    for (int brush : {44, 45})
+        for (int pen : {1, 10, 100}) b->Args({brush, pen, 0});
+}
+
+}  // namespace
+
+BENCHMARK(BM_BrushMove37to45)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
