@@ -2,6 +2,7 @@
 
 #include "commands/canvas_commands.h"
 #include "filters/filter_table.h"
+#include "files/picture_files.h"
 
 #include <algorithm>
 #include <string>
@@ -59,9 +60,9 @@ std::vector<Command> build() {
         t.push_back({std::move(name), QString::fromUtf8(caption), menu, sub, run, arg, checked, mark});
     };
 
-    add("bmpopen", "画像開く", kMnu, kNone, nullptr);
-    add("bmpsave", "bmp完全保存", kMnu, kNone, nullptr);
-    for (int q : kJpegQualities) add("jpg" + std::to_string(q), std::to_string(q).c_str(), kMnu, kJpgSave, nullptr, q);
+    add("bmpopen", "画像開く", kMnu, kNone, plain<openPicture>);
+    add("bmpsave", "bmp完全保存", kMnu, kNone, plain<saveBmp>);
+    for (int q : kJpegQualities) add("jpg" + std::to_string(q), std::to_string(q).c_str(), kMnu, kJpgSave, saveJpeg, q);
     add("chback", "背景変更", kMnu, kNone, plain<backgroundFromSwatch>);
     add("black", "背景黒", kMnu, kNone, plain<backgroundBlack>);
     add("clback", "背景白", kMnu, kNone, plain<backgroundWhite>);

@@ -156,6 +156,12 @@ void MainWindow::sync() {
         else view_->unsetCursor();
         shownPointer_ = ctl.mousePointer;
     }
+    if (ctl.windowToScreenSize) {
+        form_.ctl.windowToScreenSize = false;
+        // The outer window, frame included, takes the screen's size again.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
+    }
     syncing_ = false;
 
     QRect dirty = form_.surf.takeDirty();

@@ -1,6 +1,7 @@
 #include "gui/qt_services.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTime>
 
@@ -8,15 +9,77 @@ namespace pm {
 
 double SystemClock::secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
 
-QString QtFileDialog::run(const FileDialogRequest& r, const QString& name) {
-    const QStringList filters = r.filter.split(QStringLiteral(";;"));
-    QString selected = filters.value(r.filterIndex - 1);
-    if (r.save) return QFileDialog::getSaveFileName(parent_, QString(), name, r.filter, &selected);
-    return QFileDialog::getOpenFileName(parent_, QString(), name, r.filter, &selected);
+QStringList qtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // "*.*" means every file here, names without a dot included; Qt
+        // reads the patterns from the last parentheses, which the dialog
+        // hides, so the name is shown as it is written.
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        out << parts[i] + QLatin1String(" (") + patterns.join(u' ') + u')';
+    }
+    return out;
 }
 
-bool QtMessageBox::askYesNo(const QString& text, int) {
-    return QMessageBox::question(parent_, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+void prepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString& name) {
+    // Qt's own dialog shows each entry's text exactly; the desktop's may not.
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setOption(QFileDialog::HideNameFilterDetails);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // No check that the file exists, for opening as for saving.
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setDefaultSuffix(QString());
+    const QStringList filters = qtNameFilters(r.filter);
+    d.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
+    if (!name.isEmpty()) d.selectFile(name);
+}
+
+void prepareMessageBox(QMessageBox& b, const QString& text, int style) {
+    b.setWindowTitle(QString());
+    b.setText(text);
+    switch (style & 7) {
+    case 1: b.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case 2: b.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;
+    case 3: b.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case 4: b.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case 5: b.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    default: b.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (style & 0x70) {
+    case 16: b.setIcon(QMessageBox::Critical); break;
+    case 32: b.setIcon(QMessageBox::Question); break;
+    case 48: b.setIcon(QMessageBox::Warning); break;
+    case 64: b.setIcon(QMessageBox::Information); break;
+    default: b.setIcon(QMessageBox::NoIcon); break;
+    }
+    // Buttons in the order they were added: the first is the default unless the style names another.
+    QList<QMessageBox::StandardButton> order;
+    for (QMessageBox::StandardButton s : {QMessageBox::Ok, QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Yes,
+                                          QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ignore})
+        if (b.standardButtons() & s) order << s;
+    const int def = (style >> 8) & 3;
+    if (def < order.size()) b.setDefaultButton(order[def]);
+}
+
+QString QtFileDialog::run(const FileDialogRequest& r, const QString& name) {
+    QFileDialog d(parent_);
+    prepareFileDialog(d, r, name);
+    if (d.exec() != QDialog::Accepted) return {};
+    return d.selectedFiles().value(0);
+}
+
+bool QtMessageBox::askYesNo(const QString& text, int style) {
+    QMessageBox b(parent_);
+    prepareMessageBox(b, text, style);
+    return b.exec() == QMessageBox::Yes;
 }
 
 }  // namespace pm

@@ -43,6 +43,9 @@ public:
     bool text1Visible = false;
     bool command1Visible = false;
     int mousePointer = kPointerDefault;
+    // Asks the window to take the screen's size again; the window clears it
+    // once done. Set by opening a picture.
+    bool windowToScreenSize = false;
     MenuMarks marks;
     QString fileName;  // CommonDialog1: the name chosen last, offered by the next open or save
     QImage picture2;   // Picture2: the hidden buffer the geometry filters copy the image into

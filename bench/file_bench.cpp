@@ -1,0 +1,135 @@
+// Opening and saving a 1920 x 1080 surface as BMP and as JPEG at quality 80
+// through the menu commands, beside the same decode and encode done with the
+// image library directly on the same pixels and the same folder.
+#include "form/form1.h"
+#include "base/quiet_services.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Every dialog answers with one path, every question with Yes.
+struct FixedDialog : pm::FileDialog {
+    QString path;
+    QString run(const pm::FileDialogRequest&, const QString&) override { return path; }
+};
+struct YesBox : pm::MessageBox {
+    bool askYesNo(const QString&, int) override { return true; }
+};
+
+struct Session {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    FixedDialog dialog;
+    YesBox box;
+    std::unique_ptr<pm::Form1> form;
+    Session() {
+        pm::FormConfig cfg;
+        cfg.screenWidth = 1920;
+        cfg.screenHeight = 1080;
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+        // Smooth gradients with fine detail, so JPEG has real work to do.
+        pm::PixelRows rows = form->surf.writeRows();
+        for (int y = 0; y < rows.height(); ++y) {
+            std::uint32_t* r = rows.row(y);
+            for (int x = 0; x < rows.width(); ++x) {
+                const int red = (x * 255) / 1919;
+                const int green = (y * 255) / 1079;
+                const int blue = static_cast<int>(127 + 120 * std::sin(x * 0.05) * std::cos(y * 0.03)) ^ ((x * y) & 7);
+                r[x] = 0xff000000u | (red << 16) | (green << 8) | (blue & 255);
+            }
+        }
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+void BM_SaveCommand(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("out");
+    const char* item = state.range(0) ? "jpg80" : "bmpsave";
+    for (auto _ : state) s.form->clickMenu(item);
+    state.SetLabel(item);
+}
+
+void BM_PlainEncode(benchmark::State& state) {
+    Session s;
+    const QString path = s.file("plain");
+    const bool jpeg = state.range(0) != 0;
+    const QImage& img = s.form->surf.image();
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
+        if (jpeg) w.setQuality(80);
+        benchmark::DoNotOptimize(w.write(img));
+    }
+    state.SetLabel(jpeg ? "jpeg 80" : "bmp");
+}
+
+// The same encode into a file replaced whole (written beside, flushed to
+// disk, renamed), as the save command does: the durable part of its cost.
+void BM_PlainEncodeReplacingWhole(benchmark::State& state) {
+    Session s;
+    const QString path = s.file("plain");
+    const bool jpeg = state.range(0) != 0;
+    const QImage& img = s.form->surf.image();
+    for (auto _ : state) {
+        QSaveFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
+        if (jpeg) w.setQuality(80);
+        benchmark::DoNotOptimize(w.write(img));
+        f.commit();
+    }
+    state.SetLabel(jpeg ? "jpeg 80" : "bmp");
+}
+
+// The file to open is written once by the save command itself.
+void BM_OpenCommand(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("in");
+    s.form->clickMenu(state.range(0) ? "jpg80" : "bmpsave");
+    for (auto _ : state) s.form->clickMenu("bmpopen");
+    state.SetLabel(state.range(0) ? "jpeg 80" : "bmp");
+}
+
+void BM_PlainDecode(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("in");
+    s.form->clickMenu(state.range(0) ? "jpg80" : "bmpsave");
+    for (auto _ : state) {
+        QImageReader r(s.dialog.path);
+        QImage img = r.read();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.SetLabel(state.range(0) ? "jpeg 80" : "bmp");
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

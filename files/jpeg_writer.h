@@ -1,0 +1,21 @@
+#pragma once
+// The JPEG writer the save commands call after the BMP: it reads a rectangle
+// from the top-left of the surface and writes it at a given quality.
+#include "surface/surface.h"
+
+#include <cstdint>
+
+namespace pm {
+
+// What the writer reads the pixels through.
+using DeviceContext = const Surface*;
+
+// Writes the width x height rectangle at the top-left of hdc (clipped to the
+// image) as a JPEG file at fileName, a zero-terminated name in the local 8-bit
+// file-name encoding. Quality 0..100 (more is taken as 100); `reserved` is
+// ignored. The file is replaced only by a complete JPEG: on any failure
+// whatever was there stays. Returns 1 when the file was written, else 0.
+std::int16_t DCSavetoJPEG(DeviceContext hdc, std::int32_t width, std::int32_t height, const char* fileName,
+                          std::uint8_t quality, std::int32_t reserved);
+
+}  // namespace pm

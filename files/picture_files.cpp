@@ -1,0 +1,97 @@
+#include "files/picture_files.h"
+
+#include "files/jpeg_writer.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace pm {
+
+namespace {
+
+const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
+const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
+const char kConfirm[] = "の保存を続行しますか。";
+
+// The extent follows the background picture, in twips, and never exceeds the screen.
+void setExtentFromPicture(Canvas& cv) {
+    const std::optional<QImage>& pic = cv.surf.picture();
+    const double h = pic ? pic->height() : 0, w = pic ? pic->width() : 0;
+    cv.st.he = Num::single(h * cv.st.wy.d());
+    cv.st.wi = Num::single(w * cv.st.wx.d());
+    if (cv.st.wi.d() > cv.st.aa.d()) cv.st.wi = cv.st.aa;
+    if (cv.st.he.d() > cv.st.bb.d()) cv.st.he = cv.st.bb;
+}
+
+// Asks for a name until one is confirmed; empty when the dialog is cancelled.
+// A No shows the dialog again with that name filled in.
+QString confirmedSavePath(Canvas& cv, const char* filter, int filterIndex) {
+    const FileDialogRequest request{true, QString::fromUtf8(filter), filterIndex, kHideReadOnly};
+    for (;;) {
+        const QString path = cv.dialog.run(request, cv.ctl.fileName);
+        if (path.isEmpty()) return {};
+        cv.ctl.fileName = path;
+        if (cv.box.askYesNo(path + QString::fromUtf8(kConfirm), kYesNoQuestion)) return path;
+    }
+}
+
+}  // namespace
+
+std::optional<QImage> loadPicture(const QString& path) {
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    QImageReader reader(path);
+    QImage img = reader.read();
+    if (img.isNull()) return std::nullopt;
+    // One pixel layout for every format, so later repaints need no conversion.
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+bool savePicture(const QImage& image, const QString& path) {
+    // The file layer cuts a name at a NUL and would write another file
+    // than the one named.
+    if (path.contains(QChar(u'\0'))) return false;
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&out, "bmp");
+    if (!writer.write(image)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+void openPicture(Canvas& cv) {
+    const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
+    const QString path = cv.dialog.run(request, cv.ctl.fileName);
+    if (path.isEmpty()) return;
+    cv.ctl.fileName = path;
+    cv.ctl.windowToScreenSize = true;
+    if (std::optional<QImage> pic = loadPicture(path)) cv.surf.setPicture(std::move(pic));
+    setExtentFromPicture(cv);
+}
+
+void saveBmp(Canvas& cv) {
+    const QString path = confirmedSavePath(cv, kAllFiles, 1);
+    if (path.isEmpty()) return;
+    savePicture(cv.surf.image(), path);
+}
+
+void saveJpeg(Canvas& cv, int quality) {
+    const QString path = confirmedSavePath(cv, kJpegFiles, 3);
+    if (path.isEmpty()) return;
+    // The BMP first, so a JPEG that cannot be written leaves a whole picture under the name.
+    savePicture(cv.surf.image(), path);
+    DeviceContext hdc = &cv.surf;
+    const std::int32_t width = toIntEven(cv.surf.scaleWidth);
+    const std::int32_t height = toIntEven(cv.surf.scaleHeight);
+    // The writer takes a zero-terminated name: one with a NUL in it would
+    // reach it cut short.
+    if (path.contains(QChar(u'\0'))) return;
+    const QByteArray name = QFile::encodeName(path);
+    DCSavetoJPEG(hdc, width, height, name.constData(), static_cast<std::uint8_t>(quality), 0);
+}
+
+}  // namespace pm

@@ -1,0 +1,31 @@
+#pragma once
+// Opening a picture as the surface's background and saving the surface as a
+// BMP or JPEG file, through the shared file dialog and the Yes/No box.
+#include "engine/canvas.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace pm {
+
+inline constexpr int kHideReadOnly = 4;     // the dialog's one option
+inline constexpr int kYesNoQuestion = 36;   // Yes/No buttons with the question icon
+// Pictures whose decoded pixels would need more than this are refused
+// before anything is allocated.
+inline constexpr int kPictureLimitMb = 512;
+
+// The menu commands.
+void openPicture(Canvas& cv);
+void saveBmp(Canvas& cv);
+void saveJpeg(Canvas& cv, int quality);
+
+// The picture in a file, first frame of an animation; nothing when the file
+// cannot be read, is not a picture, or claims an absurd size.
+std::optional<QImage> loadPicture(const QString& path);
+// Writes the image as a BMP file, replacing the file at path only once the
+// whole new file is written. False when nothing was replaced.
+bool savePicture(const QImage& image, const QString& path);
+
+}  // namespace pm

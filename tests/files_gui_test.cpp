@@ -1,0 +1,134 @@
+// The real file dialog and Yes/No box as they are set up for the file
+// commands, and the window taking the screen's size again on an open.
+#include "gui/main_window.h"
+#include "gui/qt_services.h"
+#include "base/quiet_services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kJpegFilter[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
+
+QStringList comboTexts(QFileDialog& d) {
+    QStringList out;
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!combo) return out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+TEST(FileDialogSetUp, ShowsEachEntryAsWrittenAndSelectsTheAskedOne) {
+    QFileDialog d;
+    pm::prepareFileDialog(d, {true, QString::fromUtf8(kJpegFilter), 3, 4}, QString());
+    EXPECT_EQ(comboTexts(d), (QStringList{QString::fromUtf8("すべてのファイル (*.*)"), QString::fromUtf8("bmpファイル (*.bmp)"),
+                                          QString::fromUtf8("jpgファイル (*.jpg)")}));
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(d.defaultSuffix().isEmpty());
+}
+
+TEST(FileDialogSetUp, AllFilesListsNamesWithoutADot) {
+    // "*.*" taken literally would hide every name without an extension.
+    QTemporaryDir dir;
+    for (const char* n : {"noext", "a.jpg"}) {
+        QFile f(dir.filePath(QString::fromLatin1(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFileDialog d;
+    pm::prepareFileDialog(d, {false, QString::fromUtf8("すべてのファイル (*.*)|*.*|"), 1, 4}, dir.filePath("a.jpg"));
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(comboTexts(d), QStringList{QString::fromUtf8("すべてのファイル (*.*)")});
+    d.show();
+    auto* list = d.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto shown = [list] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r) {
+            const QModelIndex i = list->model()->index(r, 0, root);
+            if (!list->isRowHidden(r) && (list->model()->flags(i) & Qt::ItemIsEnabled)) names << i.data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    QTest::qWaitFor([&] { return shown().size() >= 2; }, 5000);
+    EXPECT_EQ(shown(), (QStringList{"a.jpg", "noext"}));
+}
+
+TEST(FileDialogSetUp, OffersTheRememberedPathInItsFolder) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("写真"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = folder + QString::fromUtf8("/絵");
+    QFileDialog d;
+    pm::prepareFileDialog(d, {true, QString::fromUtf8(kJpegFilter), 3, 4}, name);
+    EXPECT_EQ(QDir(d.directory()).canonicalPath(), QDir(folder).canonicalPath());
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QString::fromUtf8("絵"));
+    EXPECT_EQ(d.selectedFiles().value(0), name);
+}
+
+TEST(MessageBoxSetUp, YesNoQuestionWithoutCaption) {
+    QMessageBox b;
+    b.setWindowTitle(QStringLiteral("something"));
+    pm::prepareMessageBox(b, QString::fromUtf8("/tmp/a.bmpの保存を続行しますか。"), 36);
+    EXPECT_EQ(b.text(), QString::fromUtf8("/tmp/a.bmpの保存を続行しますか。"));
+    EXPECT_EQ(b.icon(), QMessageBox::Question);
+    EXPECT_EQ(b.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(b.defaultButton(), b.button(QMessageBox::Yes));
+    EXPECT_TRUE(b.windowTitle().isEmpty());
+}
+
+// Answers every dialog with one path.
+struct OnePath : pm::FileDialog {
+    QString path;
+    QString run(const pm::FileDialogRequest&, const QString&) override { return path; }
+};
+
+TEST(WindowOnOpen, TakesTheScreenSizeAgainButNotOnCancel) {
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 400;
+    cfg.screenHeight = 300;
+    cfg.folder = dir.path();
+    pm::SetClock clock;
+    OnePath dialog;
+    pm::NoMessageBox box;
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    pm::MainWindow win(form, 15.0);
+    win.setCloseHandler([] {});
+    win.resize(400, 300);
+    win.show();
+
+    win.resize(200, 150);
+    win.action("bmpopen")->trigger();  // cancelled
+    EXPECT_EQ(win.size(), QSize(200, 150));
+
+    dialog.path = dir.filePath("not a picture");
+    win.action("bmpopen")->trigger();
+    EXPECT_EQ(win.frameGeometry().size(), QSize(400, 300));  // the frame included
+    EXPECT_FALSE(form.ctl.windowToScreenSize);
+    win.resize(250, 150);
+    win.sync();  // a request is applied once
+    EXPECT_EQ(win.size(), QSize(250, 150));
+}
+
+}  // namespace

@@ -1,0 +1,522 @@
+// Opening pictures and saving BMP and JPEG files: the dialog and the
+// confirmation, the picture and the image extent, and what a bad file or an
+// unwritable place leaves behind.
+#include "files/picture_files.h"
+#include "form/form1.h"
+#include "base/quiet_services.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWhite = 16777215;
+constexpr int kRed = 255;
+
+// Answers with the paths it is given, then cancels; keeps every request.
+struct QueueDialog : pm::FileDialog {
+    std::deque<QString> answers;
+    std::vector<pm::FileDialogRequest> requests;
+    std::vector<QString> offered;
+    QString run(const pm::FileDialogRequest& r, const QString& name) override {
+        requests.push_back(r);
+        offered.push_back(name);
+        if (answers.empty()) return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+struct QueueBox : pm::MessageBox {
+    std::deque<bool> answers;
+    std::vector<QString> texts;
+    std::vector<int> styles;
+    bool askYesNo(const QString& text, int style) override {
+        texts.push_back(text);
+        styles.push_back(style);
+        if (answers.empty()) return false;
+        bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+QString confirmText(const QString& path) { return path + QString::fromUtf8("の保存を続行しますか。"); }
+
+bool isRoot() { return geteuid() == 0; }
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void start(int w = 320, int h = 240, int clientW = -1, int clientH = -1) {
+        pm::FormConfig cfg;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        cfg.clientWidth = clientW;
+        cfg.clientHeight = clientH;
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+    void menu(const std::string& item) { ASSERT_EQ(form->clickMenu(item), pm::MenuResult::Done) << item; }
+    void open(const QString& path) {
+        dialog.answers.push_back(path);
+        menu("bmpopen");
+    }
+    void save(const std::string& item, const QString& path) {
+        dialog.answers.push_back(path);
+        box.answers.push_back(true);
+        menu(item);
+    }
+    // A mark far from the top-left, where the test pictures never reach.
+    void mark() {
+        form->surf.setDrawWidth(5);
+        form->surf.pset(300, 220, kRed * 256);
+    }
+    int pixel(int x, int y) const { return form->surf.getPixel(x, y); }
+    double wi() const { return form->st.wi.d(); }
+    double he() const { return form->st.he.d(); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString picture(int w, int h, QColor c = QColor(255, 0, 0), const QString& name = "pic.png") const {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(c);
+        EXPECT_TRUE(img.save(path(name), "PNG"));
+        return path(name);
+    }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    QueueDialog dialog;
+    QueueBox box;
+    std::unique_ptr<pm::Form1> form;
+};
+
+// ---- Opening ----
+
+TEST_F(Files, OpenAsksWithItsFilterAndCancelChangesNothing) {
+    mark();
+    form->st.wi = pm::Num::integer(1234);
+    form->st.he = pm::Num::integer(567);
+    menu("bmpopen");
+    ASSERT_EQ(dialog.requests.size(), 1u);
+    EXPECT_FALSE(dialog.requests[0].save);
+    EXPECT_EQ(dialog.requests[0].filter, QString::fromUtf8("すべてのファイル (*.*)|*.*|"));
+    EXPECT_EQ(dialog.requests[0].filterIndex, 1);
+    EXPECT_EQ(dialog.requests[0].flags, 4);
+    EXPECT_EQ(dialog.offered[0], QString());
+    EXPECT_EQ(pixel(300, 220), kRed * 256);
+    EXPECT_EQ(wi(), 1234);
+    EXPECT_EQ(he(), 567);
+    EXPECT_FALSE(form->ctl.windowToScreenSize);
+    EXPECT_TRUE(form->ctl.fileName.isEmpty());
+}
+
+TEST_F(Files, OpenedPictureReplacesTheMarksOverTheBackColour) {
+    mark();
+    open(picture(200, 100));
+    EXPECT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(pixel(0, 0), kRed);
+    EXPECT_EQ(pixel(199, 99), kRed);
+    EXPECT_EQ(pixel(200, 99), kWhite);
+    EXPECT_EQ(pixel(300, 220), kWhite);  // the mark is gone
+    EXPECT_TRUE(form->ctl.windowToScreenSize);
+    EXPECT_EQ(form->ctl.fileName, path("pic.png"));
+    form->surf.setBackColor(0);  // the picture stays over a new background
+    EXPECT_EQ(pixel(0, 0), kRed);
+    EXPECT_EQ(pixel(300, 220), 0);
+}
+
+struct ExtentCase {
+    int w, h;
+    double wi, he;
+};
+
+class OpenExtent : public Files, public ::testing::WithParamInterface<ExtentCase> {};
+
+// The screen is 320 x 240 pixels at 15 twips per pixel: 4800 x 3600 twips.
+TEST_P(OpenExtent, IsThePictureInTwipsBoundedByTheScreen) {
+    const ExtentCase c = GetParam();
+    open(picture(c.w, c.h));
+    EXPECT_EQ(wi(), c.wi);
+    EXPECT_EQ(he(), c.he);
+    // A geometry filter changes the extent; the same file gives it back.
+    form->st.wi = pm::Num::dbl(777.5);
+    form->st.he = pm::Num::dbl(12);
+    open(path("pic.png"));
+    EXPECT_EQ(wi(), c.wi);
+    EXPECT_EQ(he(), c.he);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, OpenExtent,
+                         ::testing::Values(ExtentCase{200, 100, 3000, 1500},   // within the screen
+                                           ExtentCase{320, 100, 4800, 1500},   // as wide as the screen
+                                           ExtentCase{321, 241, 4800, 3600},   // one pixel larger each way
+                                           ExtentCase{1000, 30, 4800, 450},    // wider only
+                                           ExtentCase{1, 2000, 15, 3600}));    // taller only
+
+TEST_F(Files, ExtentUsesTheScreensTwipsPerPixel) {
+    pm::FormConfig cfg;
+    cfg.screenWidth = 320;
+    cfg.screenHeight = 240;
+    cfg.twipsPerPixelX = 12;
+    cfg.twipsPerPixelY = 10;
+    cfg.folder = dir.path();
+    form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+    form->startup();
+    open(picture(200, 100));
+    EXPECT_EQ(wi(), 2400);
+    EXPECT_EQ(he(), 1000);
+}
+
+// Bad files, each made in the test folder; an empty name means the folder itself.
+struct BadFile {
+    const char* name;
+    QByteArray (*bytes)();
+};
+
+// A 24-bit BMP header claiming w x h pixels, then a few bytes.
+QByteArray bmpHeader(quint32 w, quint32 h) {
+    QByteArray b("BM");
+    auto le32 = [&b](quint32 v) {
+        for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto le16 = [&b](quint16 v) {
+        b.append(static_cast<char>(v & 0xff));
+        b.append(static_cast<char>(v >> 8));
+    };
+    le32(54 + 64);
+    le32(0);
+    le32(54);
+    le32(40);
+    le32(w);
+    le32(h);
+    le16(1);
+    le16(24);
+    le32(0);
+    le32(0);
+    le32(2835);
+    le32(2835);
+    le32(0);
+    le32(0);
+    b.append(64, '\x7f');
+    return b;
+}
+
+QByteArray truncatedPng() {
+    QImage img(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) img.setPixel(x, y, qRgb(x * 4, y * 4, 7));
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b.left(b.size() / 2);
+}
+
+QByteArray truncatedBmp() {
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return b.left(40);
+}
+
+QByteArray randomBytes() {
+    QByteArray b(4096, Qt::Uninitialized);
+    QRandomGenerator g(12345);
+    for (char& c : b) c = static_cast<char>(g.bounded(256));
+    return b;
+}
+
+const BadFile kBadFiles[] = {
+    {"text.bmp", [] { return QByteArray("this is not a picture\n"); }},
+    {"empty.png", [] { return QByteArray(); }},
+    {"random.jpg", randomBytes},
+    {"truncated.png", truncatedPng},
+    {"truncated.bmp", truncatedBmp},
+    {"absurd.bmp", [] { return bmpHeader(100000, 100000); }},
+    // 1 GB of pixels: more than a picture may take, though it could be allocated.
+    {"huge.bmp", [] { return bmpHeader(16000, 16000); }},
+    {"absurd.ppm", [] { return QByteArray("P6\n100000 100000\n255\n") + QByteArray(64, '\x10'); }},
+    {"missing.png", nullptr},
+    {"", nullptr},
+};
+
+class OpenBadFile : public Files, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(OpenBadFile, KeepsPictureAndMarksAndResetsTheExtent) {
+    const BadFile c = GetParam();
+    const QString bad = path(QString::fromLatin1(c.name));
+    if (c.bytes) {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes());
+    }
+    // Without any picture the extent becomes 0 x 0 and the marks stay.
+    mark();
+    form->st.wi = pm::Num::integer(900);
+    form->st.he = pm::Num::integer(800);
+    open(bad);
+    EXPECT_FALSE(form->surf.hasPicture());
+    EXPECT_EQ(pixel(300, 220), kRed * 256);
+    EXPECT_EQ(wi(), 0);
+    EXPECT_EQ(he(), 0);
+    EXPECT_TRUE(form->ctl.windowToScreenSize);  // the window step comes before the load
+    EXPECT_EQ(form->ctl.fileName, bad);
+
+    // With a picture, it and the marks drawn over it stay, and the extent
+    // that a filter changed is the picture's again.
+    open(picture(200, 100));
+    mark();
+    form->st.wi = pm::Num::integer(4800);
+    open(bad);
+    ASSERT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(form->surf.picture()->size(), QSize(200, 100));
+    EXPECT_EQ(pixel(0, 0), kRed);
+    EXPECT_EQ(pixel(300, 220), kRed * 256);
+    EXPECT_EQ(wi(), 3000);
+    EXPECT_EQ(he(), 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenBadFile, ::testing::ValuesIn(kBadFiles), [](const auto& info) {
+    std::string n = info.param.name[0] ? info.param.name : "folder";
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+TEST_F(Files, AFileThatCannotBeReadIsNotAPicture) {
+    if (isRoot()) GTEST_SKIP() << "permissions do not bind root";
+    const QString p = picture(20, 10);
+    ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::WriteOwner));
+    open(p);
+    EXPECT_FALSE(form->surf.hasPicture());
+    EXPECT_EQ(wi(), 0);
+}
+
+struct FormatCase {
+    const char* file;
+    int right;      // packed colour of the right half; the left half is white
+    int tolerance;  // per channel
+};
+
+class OpenFormat : public Files, public ::testing::WithParamInterface<FormatCase> {};
+
+// The fixtures are 8 x 6 pixels written by tests/make_pictures.cpp.
+TEST_P(OpenFormat, ShowsThePictureAtItsOwnSize) {
+    const FormatCase c = GetParam();
+    form->surf.setBackColor(pm::packColor(0, 128, 0));
+    open(QStringLiteral(PELUMOVER_PICTURE_DIR "/") + QString::fromLatin1(c.file));
+    ASSERT_TRUE(form->surf.hasPicture()) << c.file;
+    EXPECT_EQ(wi(), 120);
+    EXPECT_EQ(he(), 90);
+    auto near = [&](int got, int want) {
+        for (int sh = 0; sh <= 16; sh += 8)
+            if (std::abs(((got >> sh) & 255) - ((want >> sh) & 255)) > c.tolerance) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, pixel(0, 0), kWhite);
+    EXPECT_PRED2(near, pixel(3, 5), kWhite);
+    EXPECT_PRED2(near, pixel(4, 0), c.right);
+    EXPECT_PRED2(near, pixel(7, 5), c.right);
+    EXPECT_EQ(pixel(8, 0), pm::packColor(0, 128, 0));
+    EXPECT_EQ(pixel(0, 6), pm::packColor(0, 128, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
+                         ::testing::Values(FormatCase{"picture.bmp", kRed, 0}, FormatCase{"picture.jpg", kRed, 50},
+                                           FormatCase{"picture.png", kRed, 0}, FormatCase{"picture.gif", kRed, 0},
+                                           FormatCase{"animated.gif", kRed, 0}, FormatCase{"picture.tif", kRed, 0},
+                                           FormatCase{"picture.webp", kRed, 0}, FormatCase{"picture.tga", kRed, 0},
+                                           FormatCase{"picture.ico", kRed, 0}, FormatCase{"picture.ppm", kRed, 0},
+                                           FormatCase{"picture.pgm", 0, 0}, FormatCase{"picture.pbm", 0, 0},
+                                           FormatCase{"picture.xpm", kRed, 0}),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+// ---- Saving ----
+
+// Draws something in several colours all over the surface.
+void paint(pm::Surface& s) {
+    for (int i = 0; i < 40; ++i) {
+        s.setDrawWidth(1 + i % 7);
+        s.line(static_cast<float>(i * 8), 0, static_cast<float>(319 - i * 5), 239, pm::packColor(i * 6, 255 - i * 6, (i * 37) % 256));
+    }
+}
+
+TEST_F(Files, BmpSaveWritesTheWholeImageAndOpensToTheSamePixels) {
+    start(320, 240, 200, 150);
+    paint(form->surf);
+    const QImage before = form->surf.image().copy();
+    save("bmpsave", path("whole.bmp"));
+    QImageReader r(path("whole.bmp"));
+    EXPECT_EQ(r.format(), "bmp");
+    const QImage got = r.read().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(got, before);
+
+    form->surf.setBackColor(0);
+    open(path("whole.bmp"));
+    EXPECT_EQ(form->surf.image(), before);
+}
+
+TEST_F(Files, JpegCoversTheClientAreaAtTheChosenQuality) {
+    start(320, 240, 200, 150);
+    // Flat boxes, which JPEG keeps close at its best quality.
+    for (int i = 0; i < 12; ++i) {
+        form->surf.foreColor = pm::packColor(i * 20, 240 - i * 20, (i * 71) % 256);
+        form->surf.box(static_cast<float>((i % 4) * 80), static_cast<float>((i / 4) * 80),
+                       static_cast<float>((i % 4) * 80 + 79), static_cast<float>((i / 4) * 80 + 79));
+    }
+    save("jpg100", path("client.jpg"));
+    QImageReader r(path("client.jpg"));
+    EXPECT_EQ(r.format(), "jpeg");
+    const QImage got = r.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(got.size(), QSize(200, 150));
+    const QImage& img = form->surf.image();
+    long long err = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            QRgb a = got.pixel(x, y), b = img.pixel(x, y);
+            err += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(static_cast<double>(err) / (200 * 150 * 3), 3.0);
+}
+
+TEST_F(Files, TheSixJpegItemsDifferOnlyInQuality) {
+    paint(form->surf);
+    const char* items[] = {"jpg10", "jpg20", "jpg40", "jpg60", "jpg80", "jpg100"};
+    qint64 previous = 0;
+    for (const char* item : items) {
+        const QString p = path(QString::fromLatin1(item));
+        save(item, p);
+        QImageReader r(p);
+        EXPECT_EQ(r.format(), "jpeg") << item;
+        EXPECT_EQ(r.size(), QSize(320, 240)) << item;
+        const qint64 size = QFileInfo(p).size();
+        EXPECT_GT(size, previous) << item;
+        previous = size;
+    }
+    for (size_t i = 0; i < dialog.requests.size(); ++i) {
+        EXPECT_TRUE(dialog.requests[i].save);
+        EXPECT_EQ(dialog.requests[i].filter,
+                  QString::fromUtf8("すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg"));
+        EXPECT_EQ(dialog.requests[i].filterIndex, 3);
+        EXPECT_EQ(dialog.requests[i].flags, 4);
+    }
+}
+
+TEST_F(Files, AJpegThatCannotBeWrittenLeavesTheWholeBmp) {
+    start(320, 240, 0, 150);  // no client width: the JPEG writer has nothing to write
+    paint(form->surf);
+    save("jpg80", path("out.jpg"));
+    QImageReader r(path("out.jpg"));
+    EXPECT_EQ(r.format(), "bmp");
+    EXPECT_EQ(r.read().convertToFormat(QImage::Format_RGB32), form->surf.image());
+}
+
+class SaveCommand : public Files, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveCommand, NoAsksAgainWithThePathAndCancelWritesNothing) {
+    const QString a = path("a.bmp"), b = path("b");
+    dialog.answers = {a, b};
+    box.answers = {false, false};
+    menu(GetParam());
+    ASSERT_EQ(dialog.offered.size(), 3u);
+    EXPECT_EQ(dialog.offered[0], QString());
+    EXPECT_EQ(dialog.offered[1], a);
+    EXPECT_EQ(dialog.offered[2], b);
+    EXPECT_EQ(box.texts, (std::vector<QString>{confirmText(a), confirmText(b)}));
+    EXPECT_EQ(box.styles, (std::vector<int>{36, 36}));
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(form->ctl.fileName, b);
+    // The next open offers the name last chosen.
+    menu("bmpopen");
+    EXPECT_EQ(dialog.offered.back(), b);
+}
+
+TEST_P(SaveCommand, WritesUnderTheExactNameAndReplacesAnOldFile) {
+    paint(form->surf);
+    const QString exact = path(QString::fromUtf8("絵の フォルダ/名前")), old = path("old.jpg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(exact).path()));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous contents");
+    }
+    save(GetParam(), exact);
+    save(GetParam(), old);
+    EXPECT_EQ(box.texts.size(), 2u);  // one question each, whether or not the file exists
+    EXPECT_EQ(QDir(QFileInfo(exact).path()).entryList(QDir::Files), QStringList{QString::fromUtf8("名前")});
+    EXPECT_EQ(entries(), (QStringList{QString::fromUtf8("old.jpg"), QString::fromUtf8("絵の フォルダ")}));
+    EXPECT_FALSE(QImageReader(exact).read().isNull());
+    EXPECT_FALSE(QImageReader(old).read().isNull());
+    // The saved picture opens again under its non-ASCII name.
+    open(exact);
+    EXPECT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(wi(), 4800);
+}
+
+TEST_P(SaveCommand, AnUnwritablePlaceWritesNothingAndLosesNothing) {
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("keep");
+    plain.close();
+    ASSERT_TRUE(QDir().mkpath(path("folder")));
+    ASSERT_TRUE(QDir().mkpath(path("folder/inside")));
+    const QString targets[] = {path("no such folder/x.bmp"), path("plain/x.bmp"), path("folder")};
+    for (const QString& t : targets) save(GetParam(), t);
+    {
+        // A name cut at a NUL would otherwise name this file.
+        QString cut = path("cut.jpg");
+        save(GetParam(), cut + QChar(u'\0') + QStringLiteral("tail"));
+        EXPECT_FALSE(QFileInfo::exists(cut));
+    }
+    EXPECT_EQ(entries(), (QStringList{"folder", "plain"}));
+    EXPECT_EQ(QDir(path("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"inside"});
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), "keep");
+}
+
+TEST_P(SaveCommand, AReadOnlyFolderKeepsItsFile) {
+    if (isRoot()) GTEST_SKIP() << "permissions do not bind root";
+    const QString folder = path("ro"), file = path("ro/picture.bmp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    save(GetParam(), file);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "previous");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveCommand, ::testing::Values("bmpsave", "jpg10", "jpg80"));
+
+}  // namespace
