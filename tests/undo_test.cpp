@@ -285,3 +285,47 @@ TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
         ASSERT_TRUE(form->undo()) << f.filter;
     }
 }
+
+// The dialog of this test always chooses the same picture.
+struct OnePictureDialog : pm::FileDialog {
+    QString run(const pm::FileDialogRequest&, const QString&) override {
+        return QStringLiteral(PELUMOVER_PICTURE_DIR "/picture.png");
+    }
+};
+
+TEST(UndoOpen, AnOpenedPictureGoesAwayWithItsExtentAndComesBack) {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    OnePictureDialog dialog;
+    pm::NoMessageBox box;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 320;
+    cfg.screenHeight = 240;
+    cfg.folder = dir.path();
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    form.clickMenu("clback");
+    form.clickMenu("fu10");
+    form.mouseDown(1, 0, 20, 20);
+    form.mouseMove(1, 0, 60, 20);
+    form.mouseMove(1, 0, 200, 200);
+    form.mouseUp(1, 0, 200, 200);
+    const QImage drawn = form.surf.image().copy();
+    const std::string wi = form.st.wi.format();
+
+    ASSERT_EQ(form.clickMenu("bmpopen"), pm::MenuResult::Done);
+    ASSERT_TRUE(form.surf.hasPicture());
+    const QImage opened = form.surf.image().copy();
+    const std::string openedWi = form.st.wi.format();
+    ASSERT_NE(openedWi, wi);
+
+    ASSERT_TRUE(form.undo());
+    EXPECT_FALSE(form.surf.hasPicture());
+    EXPECT_EQ(form.surf.image(), drawn);
+    EXPECT_EQ(form.st.wi.format(), wi);
+
+    ASSERT_TRUE(form.redo());
+    EXPECT_TRUE(form.surf.hasPicture());
+    EXPECT_EQ(form.surf.image(), opened);
+    EXPECT_EQ(form.st.wi.format(), openedWi);
+}
