@@ -363,8 +363,9 @@ void Surface::repaintBackground() {
     journal(0, 0, w_ - 1, h_ - 1);
     img_.fill(QColor::fromRgb(packedToPixel(backColor_ & 0xffffff)));
     if (picture_) {
+        // Over the background colour, so that what a picture leaves
+        // transparent shows that colour.
         QPainter p(&img_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, *picture_);
     }
     markDirty(0, 0, w_ - 1, h_ - 1);

@@ -339,3 +339,17 @@ TEST(Surface, DirtyAreaCoversEveryChangedPixel) {
         expectChangesInsideDirty(s, c.op, c.what);
     }
 }
+
+TEST(Surface, ATransparentPartOfThePictureShowsTheBackgroundColour) {
+    Surface s = whiteSurface(40, 30);
+    QImage pic(10, 10, QImage::Format_ARGB32);
+    pic.fill(Qt::transparent);
+    pic.setPixel(1, 1, qRgba(0, 0, 255, 255));
+    pic.setPixel(2, 2, qRgba(0, 0, 255, 0));
+    s.setBackColor(kRed);
+    s.setPicture(pic);
+    EXPECT_EQ(s.getPixel(1, 1), kBlue);
+    EXPECT_EQ(s.getPixel(2, 2), kRed);
+    EXPECT_EQ(s.getPixel(5, 5), kRed);
+    EXPECT_EQ(s.getPixel(20, 20), kRed);
+}
