@@ -82,16 +82,19 @@ void saveBmp(Canvas& cv) {
 void saveJpeg(Canvas& cv, int quality) {
     const QString path = confirmedSavePath(cv, kJpegFiles, 3);
     if (path.isEmpty()) return;
-    // The BMP first, so a JPEG that cannot be written leaves a whole picture under the name.
-    savePicture(cv.surf.image(), path);
-    DeviceContext hdc = &cv.surf;
-    const std::int32_t width = toIntEven(cv.surf.scaleWidth);
-    const std::int32_t height = toIntEven(cv.surf.scaleHeight);
+    // The file ends as a whole BMP overwritten by the JPEG: writing the JPEG
+    // straight away ends the same, and the BMP is written only when the JPEG
+    // could not be, so that a whole picture is still left under the name.
     // The writer takes a zero-terminated name: one with a NUL in it would
     // reach it cut short.
-    if (path.contains(QChar(u'\0'))) return;
-    const QByteArray name = QFile::encodeName(path);
-    DCSavetoJPEG(hdc, width, height, name.constData(), static_cast<std::uint8_t>(quality), 0);
+    if (!path.contains(QChar(u'\0'))) {
+        DeviceContext hdc = &cv.surf;
+        const std::int32_t width = toIntEven(cv.surf.scaleWidth);
+        const std::int32_t height = toIntEven(cv.surf.scaleHeight);
+        const QByteArray name = QFile::encodeName(path);
+        if (DCSavetoJPEG(hdc, width, height, name.constData(), static_cast<std::uint8_t>(quality), 0) != 0) return;
+    }
+    savePicture(cv.surf.image(), path);
 }
 
 }  // namespace pm

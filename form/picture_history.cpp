@@ -11,7 +11,8 @@ bool sameNum(const Num& a, const Num& b) { return a.kind() == b.kind() && a.d() 
 
 bool samePicture(const std::optional<QImage>& a, const std::optional<QImage>& b) {
     if (a.has_value() != b.has_value()) return false;
-    return !a || a->constBits() == b->constBits() || *a == *b;
+    // The same picture is the same shared data; a picture read again counts as another.
+    return !a || a->cacheKey() == b->cacheKey();
 }
 
 std::size_t imageBytes(const std::optional<QImage>& p) { return p ? static_cast<std::size_t>(p->sizeInBytes()) : 0; }
@@ -54,7 +55,9 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     if (std::all_of(tiles.begin(), tiles.end(), [&](const SavedTile& t) { return tileUnchanged(t, s.image()); })) tiles.clear();
     const bool backgroundChanged = before_.backColor != s.backColor() || !samePicture(before_.picture, s.picture()) ||
                                    !sameNum(before_.wi, st.wi) || !sameNum(before_.he, st.he);
-    const bool imageReplaced = step.pixels.replaced && *step.pixels.replaced != s.image();
+    // Comparing whole images is the last resort, when nothing else changed.
+    const bool imageReplaced = step.pixels.replaced && (backgroundChanged || !tiles.empty() ||
+                                                        *step.pixels.replaced != s.image());
     if (!imageReplaced) step.pixels.replaced.reset();
     if (!imageReplaced && tiles.empty() && !backgroundChanged) {
         before_ = {};

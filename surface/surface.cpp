@@ -360,8 +360,19 @@ void Surface::circle(float cxf, float cyf, float rf) {
 }
 
 void Surface::repaintBackground() {
-    journal(0, 0, w_ - 1, h_ - 1);
-    img_.fill(QColor::fromRgb(packedToPixel(backColor_ & 0xffffff)));
+    if (journalOn_) journalWholeImage(false);
+    // An opaque picture that covers the image hides the colour entirely.
+    const bool covered = picture_ && !picture_->hasAlphaChannel() && picture_->width() >= w_ && picture_->height() >= h_;
+    if (covered && picture_->size() == img_.size() && picture_->format() == img_.format() &&
+        picture_->dotsPerMeterX() == img_.dotsPerMeterX() && picture_->dotsPerMeterY() == img_.dotsPerMeterY()) {
+        // A picture the very size of the image becomes the image, shared
+        // until the first mark is drawn on it.
+        img_ = *picture_;
+        bits_ = nullptr;
+        markDirty(0, 0, w_ - 1, h_ - 1);
+        return;
+    }
+    if (!covered) img_.fill(QColor::fromRgb(packedToPixel(backColor_ & 0xffffff)));
     if (picture_) {
         // Over the background colour, so that what a picture leaves
         // transparent shows that colour.
@@ -380,6 +391,11 @@ void Surface::setBackColor(int color) {
 
 void Surface::setPicture(std::optional<QImage> picture) {
     picture_ = std::move(picture);
+    if (picture_) {
+        // The image's resolution, so that the picture can stand in for it.
+        if (picture_->dotsPerMeterX() != img_.dotsPerMeterX()) picture_->setDotsPerMeterX(img_.dotsPerMeterX());
+        if (picture_->dotsPerMeterY() != img_.dotsPerMeterY()) picture_->setDotsPerMeterY(img_.dotsPerMeterY());
+    }
     repaintBackground();
 }
 

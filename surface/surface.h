@@ -144,6 +144,7 @@ private:
         if (journalOn_) saveTiles(x0, y0, x1, y1);
     }
     void saveTiles(int x0, int y0, int x1, int y1);
+    void journalWholeImage(bool keepPixels);
     void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);

@@ -21,6 +21,25 @@ WriteJournal Surface::takeJournal() {
     return j;
 }
 
+void Surface::journalWholeImage(bool keepPixels) {
+    // A first write over the whole image keeps the image itself, and undo
+    // swaps it back without copying. The image written from here on is a
+    // copy of it, or, when the write replaces every pixel, a fresh one.
+    if (!journalOn_ || !journal_.tiles.empty()) {
+        saveTiles(0, 0, w_ - 1, h_ - 1);
+        return;
+    }
+    journal_.replaced = img_;
+    journalOn_ = false;
+    if (!keepPixels) {
+        QImage fresh(w_, h_, img_.format());
+        fresh.setDotsPerMeterX(img_.dotsPerMeterX());
+        fresh.setDotsPerMeterY(img_.dotsPerMeterY());
+        img_ = std::move(fresh);
+    }
+    beginWrite();
+}
+
 void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -28,11 +47,7 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     y1 = std::min(y1, h_ - 1);
     if (x0 > x1 || y0 > y1) return;
     if (journal_.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w_ - 1 && y1 == h_ - 1) {
-        // A first write over the whole image keeps the image itself: one copy
-        // when it detaches here, and undo swaps it back without copying.
-        journal_.replaced = img_;
-        journalOn_ = false;
-        beginWrite();
+        journalWholeImage(true);
         return;
     }
     const int tx0 = x0 / kJournalTile, tx1 = x1 / kJournalTile, ty0 = y0 / kJournalTile, ty1 = y1 / kJournalTile;
