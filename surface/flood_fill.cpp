@@ -3,8 +3,55 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pm {
+
+namespace {
+
+// Pixels count as open when they are neither the border nor already filled.
+// The scans test eight pixels at a time with vector compares; the tail goes
+// one by one.
+using V4 = std::uint32_t __attribute__((vector_size(16)));
+
+struct Open {
+    std::uint32_t border, mark;
+    V4 vBorder, vMark;
+    Open(std::uint32_t b, std::uint32_t m) : border(b), mark(m), vBorder(V4{} + b), vMark(V4{} + m) {}
+    bool operator()(std::uint32_t px) const { return px != border && px != mark; }
+    bool block(const std::uint32_t* p) const {
+        V4 a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + 4, sizeof b);
+        const V4 hit = (a == vBorder) | (a == vMark) | (b == vBorder) | (b == vMark);
+        std::uint64_t h[2];
+        std::memcpy(h, &hit, sizeof h);
+        return (h[0] | h[1]) == 0;
+    }
+    void fillBlock(std::uint32_t* p) const {
+        std::memcpy(p, &vMark, sizeof vMark);
+        std::memcpy(p + 4, &vMark, sizeof vMark);
+    }
+};
+
+// Fills the open run that starts at `from` towards the right, looking no
+// further than `limit`; returns the first column after it.
+int fillRight(std::uint32_t* r, int from, int limit, const Open& open) {
+    int e = from;
+    for (; limit - e >= 8 && open.block(r + e); e += 8) open.fillBlock(r + e);
+    for (; e < limit && open(r[e]); ++e) r[e] = open.mark;
+    return e;
+}
+
+// Fills the open run that ends just before `to` towards the left; returns its first column.
+int fillLeft(std::uint32_t* r, int to, const Open& open) {
+    int s = to;
+    for (; s >= 8 && open.block(r + s - 8); s -= 8) open.fillBlock(r + s - 8);
+    for (; s > 0 && open(r[s - 1]); --s) r[s - 1] = open.mark;
+    return s;
+}
+
+}  // namespace
 
 void Surface::floodFill(int x, int y, int borderColor) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || fillColor < 0) return;
@@ -18,7 +65,7 @@ void Surface::floodFill(int x, int y, int borderColor) {
     // its colour with a clear top byte, a value no pixel of the image has,
     // and sets the top byte once the region is done.
     const std::uint32_t mark = fill == border ? border : (fill & 0x00ffffffu);
-    auto open = [border, mark](std::uint32_t px) { return px != border && px != mark; };
+    const Open open(border, mark);
 
     int minX = x, maxX = x, minY = y, maxY = y;
     fillStack_.clear();
@@ -32,13 +79,10 @@ void Surface::floodFill(int x, int y, int borderColor) {
         int cx = s.x1;
         while (cx <= s.x2 && !open(r[cx])) ++cx;
         while (cx <= s.x2) {
-            // cx is open: its run may reach left of the span only if it starts the span.
-            int start = cx;
-            if (start == s.x1)
-                while (start > 0 && open(r[start - 1])) --start;
-            int end = cx;
-            while (end + 1 < w_ && open(r[end + 1])) ++end;
-            std::fill(r + start, r + end + 1, mark);
+            // cx is open; its run may reach left of the span only if it starts the span.
+            r[cx] = mark;
+            const int start = cx == s.x1 ? fillLeft(r, cx, open) : cx;
+            const int end = fillRight(r, cx + 1, w_, open) - 1;
             minX = std::min(minX, start);
             maxX = std::max(maxX, end);
             minY = std::min(minY, s.y);
@@ -54,8 +98,7 @@ void Surface::floodFill(int x, int y, int borderColor) {
     if (mark != fill) {
         for (int yy = minY; yy <= maxY; ++yy) {
             std::uint32_t* r = row(yy);
-            for (int xx = minX; xx <= maxX; ++xx)
-                if (r[xx] == mark) r[xx] = fill;
+            for (int xx = minX; xx <= maxX; ++xx) r[xx] |= 0xff000000u;
         }
     }
     markDirty(minX, minY, maxX, maxY);
