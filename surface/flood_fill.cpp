@@ -55,10 +55,11 @@ int fillLeft(std::uint32_t* r, int to, const Open& open) {
 
 void Surface::floodFill(int x, int y, int borderColor) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || fillColor < 0) return;
-    beginWrite();
     const std::uint32_t border = packedToPixel(borderColor & 0xffffff);
     const std::uint32_t fill = packedToPixel(fillColor & 0xffffff);
-    if (row(y)[x] == border) return;
+    // Looked at before taking write access, which would copy a shared image.
+    if (reinterpret_cast<const std::uint32_t*>(img_.constScanLine(y))[x] == border) return;
+    beginWrite();
 
     // A filled pixel must never count as open again. When the fill colour is
     // the border colour that holds by itself; otherwise the fill first writes
