@@ -17,6 +17,15 @@ const std::array<BrushFn, kBrushCount>& brushTable() {
         for (int b = 9; b <= 11; ++b) t[b] = ringBrush;
         for (int b = 12; b <= 14; ++b) t[b] = boxBrush;
         for (int b : {15, 16, 17, 18, 21, 22}) t[b] = lineBrush;
+        for (int b = 23; b <= 26; ++b) t[b] = starBrush;
+        t[27] = confettiBrush;
+        t[28] = t[29] = watercolourBrush;
+        t[30] = fillBrush;
+        t[31] = t[32] = radialBrush;
+        t[33] = multiCircleBrush;
+        t[34] = latticeBrush;
+        t[35] = vortexBrush;
+        t[36] = rotatingLineBrush;
         for (int b = 37; b <= 39; ++b) t[b] = smearBrush;
         t[40] = crayonBrush;
         for (int b = 41; b <= 43; ++b) t[b] = mixedBrush;

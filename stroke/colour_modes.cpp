@@ -15,8 +15,18 @@ void walk(Canvas& cv, int m) {
         Num& ch = v[channelCell(c)];
         Num& sign = v[stepCell(c)];
         float q = static_cast<float>(8.0 * cv.rnd());
-        double next = ch.d() + c * sign.d() * (m - static_cast<double>(q));
-        ch = Num::dbl(next);
+        // Whole numbers and a single make the step a single; added to a
+        // channel it takes the wider kind of the two, so only a channel that
+        // held a double (a fraction from the settings file) stays one.
+        const float step = static_cast<float>(c * sign.toInt()) * (static_cast<float>(m) - q);
+        double next;
+        if (ch.kind() == Num::Kind::Double) {
+            next = ch.d() + static_cast<double>(step);
+            ch = Num::dbl(next);
+        } else {
+            next = static_cast<float>(static_cast<float>(ch.d()) + step);
+            ch = Num::single(next);
+        }
         if (next < 1) {
             ch = Num::integer(0);
             sign = Num::integer(1);

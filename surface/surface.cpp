@@ -116,7 +116,6 @@ void Surface::replaceImage(const QImage& image) {
     h_ = img_.height();
     bits_ = nullptr;
     stride_ = 0;
-    fillSeen_.clear();
     dx0_ = dy0_ = 0;
     dx1_ = w_ - 1;
     dy1_ = h_ - 1;
@@ -413,43 +412,6 @@ void Surface::printText(const QString& text) {
     p.setFont(f);
     p.setPen(QColor::fromRgb(toPx(foreColor)));
     p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text);
-}
-
-void Surface::floodFill(int x, int y, int borderColor) {
-    if (x < 0 || y < 0 || x >= w_ || y >= h_ || !validColor(fillColor)) return;
-    beginWrite();
-    const std::uint32_t border = toPx(borderColor), fill = toPx(fillColor);
-    if (row(y)[x] == border) return;
-    journal(0, 0, w_ - 1, h_ - 1);  // the fill may reach anywhere
-    // Scanline fill; a seen map keeps it finite when the fill colour differs
-    // from the border colour.
-    fillSeen_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 0);
-    fillStack_.clear();
-    fillStack_.emplace_back(x, y);
-    auto open = [&](int px, int py) {
-        return row(py)[px] != border && !fillSeen_[static_cast<size_t>(py) * static_cast<size_t>(w_) + static_cast<size_t>(px)];
-    };
-    while (!fillStack_.empty()) {
-        auto [sx, sy] = fillStack_.back();
-        fillStack_.pop_back();
-        if (!open(sx, sy)) continue;
-        int l = sx, r = sx;
-        while (l > 0 && open(l - 1, sy)) --l;
-        while (r < w_ - 1 && open(r + 1, sy)) ++r;
-        std::fill(fillSeen_.begin() + static_cast<std::ptrdiff_t>(sy) * w_ + l,
-                  fillSeen_.begin() + static_cast<std::ptrdiff_t>(sy) * w_ + r + 1, 1);
-        span(sy, l, r, fill);
-        markDirty(l, sy, r, sy);
-        for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= h_) continue;
-            bool inRun = false;
-            for (int i = l; i <= r; ++i) {
-                bool o = open(i, ny);
-                if (o && !inRun) fillStack_.emplace_back(i, ny);
-                inRun = o;
-            }
-        }
-    }
 }
 
 }  // namespace pm

@@ -162,8 +162,11 @@ private:
     // Half widths of each row of the dot disc for the current width.
     std::vector<int> discHalf_;
     int discWidth_ = 0;
-    std::vector<std::uint8_t> fillSeen_;
-    std::vector<std::pair<int, int>> fillStack_;
+    // Runs of a flood fill still to look at: row y, columns x1..x2, reached from row y - dy.
+    struct FillSpan {
+        int x1, x2, y, dy;
+    };
+    std::vector<FillSpan> fillStack_;
     int dx0_, dy0_, dx1_, dy1_;
     bool journalOn_ = false;
     int tilesX_ = 0;

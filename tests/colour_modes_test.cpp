@@ -2,6 +2,8 @@
 // program's random source, so each expectation follows the stated formula.
 #include "form_fixture.h"
 
+#include <QFile>
+
 #include <cmath>
 
 using namespace pmtest;
@@ -22,10 +24,15 @@ TEST_F(ColourModes, WalkStepsAndBounds) {
             pm::RandomSource peek = form->rnd;
             double before[4] = {0, val(7), val(8), val(9)};
             int signBefore[4] = {0, static_cast<int>(val(13)), static_cast<int>(val(14)), static_cast<int>(val(15))};
+            bool wasDouble[4] = {};
+            for (int ch = 1; ch <= 3; ++ch) wasDouble[ch] = st().vals[static_cast<size_t>(ch + 6)].kind() == Num::Kind::Double;
             move(10, 10);
             for (int ch = 1; ch <= 3; ++ch) {
                 double q = static_cast<float>(8 * peek());
-                double next = before[ch] + ch * signBefore[ch] * (c.mode - q);
+                // The step is a single; a channel that held a double stays
+                // one, and one set to a bound (an integer) becomes a single.
+                const float step = static_cast<float>(ch * signBefore[ch] * (c.mode - q));
+                double next = wasDouble[ch] ? before[ch] + step : static_cast<float>(static_cast<float>(before[ch]) + step);
                 double expect = next < 1 ? 0 : (next > 255 ? 255 : next);
                 int expectSign = next < 1 ? 1 : (next > 255 ? -1 : signBefore[ch]);
                 ASSERT_DOUBLE_EQ(val(ch + 6), expect) << "mode " << c.mode << " channel " << ch;
@@ -33,6 +40,47 @@ TEST_F(ColourModes, WalkStepsAndBounds) {
             }
             EXPECT_EQ(form->surf.foreColor, pm::packColor(std::lround(val(7)), std::lround(val(8)), std::lround(val(9))));
         }
+    }
+}
+
+TEST_F(ColourModes, WalkStepIsASingleAndKeepsADoubleChannelDouble) {
+    // Red holds a whole number, green a single, blue a double (as a fraction
+    // read from the settings file is): after one step red and green are
+    // singles, written with at most 7 digits, and blue stays a double.
+    menu("i4");
+    setVal(7, Num::integer(100));
+    setVal(8, Num::single(100.5));
+    setVal(9, Num::dbl(100.25));
+    for (int ch = 13; ch <= 15; ++ch) setVal(ch, Num::integer(ch == 14 ? -1 : 1));
+    const double start[4] = {0, 100, 100.5, 100.25};
+    pm::RandomSource peek = form->rnd;
+    move(10, 10);
+    float step[4];
+    for (int ch = 1; ch <= 3; ++ch) {
+        const float q = static_cast<float>(8 * peek());
+        step[ch] = static_cast<float>(ch * (ch == 2 ? -1 : 1)) * (4.0f - q);
+    }
+    const float red = 100.0f + step[1], green = 100.5f + step[2];
+    EXPECT_EQ(st().vals[7].kind(), Num::Kind::Single);
+    EXPECT_EQ(val(7), red);
+    EXPECT_EQ(st().vals[8].kind(), Num::Kind::Single);
+    EXPECT_EQ(val(8), green);
+    EXPECT_EQ(st().vals[9].kind(), Num::Kind::Double);
+    EXPECT_EQ(val(9), start[3] + static_cast<double>(step[3]));
+
+    ASSERT_TRUE(form->shutdown().isEmpty());
+    QFile f(form->settingsPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = f.readAll().trimmed().split(',');
+    ASSERT_EQ(fields.size(), 9);
+    EXPECT_EQ(fields[0].toStdString(), pm::formatPlain(red, 7));
+    EXPECT_EQ(fields[1].toStdString(), pm::formatPlain(green, 7));
+    EXPECT_EQ(fields[2].toStdString(), pm::formatPlain(val(9), 15));
+    EXPECT_GT(fields[2].size(), 9);  // more digits than a single has
+    for (int i = 0; i < 2; ++i) {
+        int digits = 0;
+        for (char d : fields[i]) digits += d >= '0' && d <= '9';
+        EXPECT_LE(digits, 7) << fields[i].toStdString();
     }
 }
 

@@ -1,0 +1,131 @@
+// Brushes 23 to 36 on a 1920 x 1080 surface: one mouse move at pen widths 1,
+// 10 and 100; the bucket fill under a colour that changes on every move, so
+// that every move floods the whole surface; and the flood fill by itself
+// beside a plain copy of the image, measured in the same run.
+#include "form/form1.h"
+#include "base/quiet_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Session {
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    Session() {
+        pm::FormConfig cfg;
+        cfg.screenWidth = kW;
+        cfg.screenHeight = kH;
+        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+};
+
+// A wandering path, about 6 pixels per move, computed before timing.
+struct Path {
+    static constexpr int kPoints = 8192;
+    float x[kPoints], y[kPoints];
+    Path() {
+        for (int i = 0; i < kPoints; ++i) {
+            double t = i * 0.01;
+            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
+            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+        }
+    }
+};
+const Path kPath;
+
+void stroke(benchmark::State& state, int brush, int pen, const char* mode) {
+    Session s;
+    pm::Form1& f = *s.form;
+    f.clickMenu("fu" + std::to_string(pen));
+    f.clickMenu("f" + std::to_string(brush));
+    f.clickMenu(mode);
+    f.userMovedSlider(1, 200);
+    f.userMovedSlider(3, 40);
+    f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
+    long i = 1;
+    for (auto _ : state) {
+        const long k = i++ & (Path::kPoints - 1);
+        f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
+    }
+    state.SetLabel("brush " + std::to_string(brush) + " pen " + std::to_string(pen) + " " + mode);
+}
+
+// One colour throughout: the bucket fill floods once, then finds its start
+// pixel already of the border colour.
+void BM_BrushMove23to36(benchmark::State& state) {
+    stroke(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "i1");
+}
+
+// A new random colour on every move: every move of the bucket fill floods
+// the whole surface.
+void BM_FillMoveNewColour(benchmark::State& state) { stroke(state, 30, static_cast<int>(state.range(0)), "i3"); }
+
+// The flood by itself over the whole surface, fill colour = border colour as
+// the bucket fill uses it; the two colours take turns so every run floods all.
+void BM_FloodFillWholeSurface(benchmark::State& state) {
+    pm::Surface surf(kW, kH);
+    const int colours[2] = {pm::packColor(200, 0, 40), pm::packColor(10, 90, 250)};
+    surf.setBackColor(colours[1]);
+    long i = 0;
+    for (auto _ : state) {
+        const int c = colours[i++ & 1];
+        surf.fillColor = c;
+        surf.floodFill(kW / 2, kH / 2, c);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+
+// The same with a border colour found nowhere, so the fill colour differs
+// from the border and filled pixels must be told from open ones.
+void BM_FloodFillOtherBorder(benchmark::State& state) {
+    pm::Surface surf(kW, kH);
+    const int colours[2] = {pm::packColor(200, 0, 40), pm::packColor(10, 90, 250)};
+    surf.setBackColor(colours[1]);
+    long i = 0;
+    for (auto _ : state) {
+        surf.fillColor = colours[i++ & 1];
+        surf.floodFill(kW / 2, kH / 2, pm::packColor(1, 2, 3));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+
+// The yardstick: a plain copy of the image's pixels into a buffer of the same size.
+void BM_ImageCopy(benchmark::State& state) {
+    pm::Surface surf(kW, kH);
+    surf.setBackColor(pm::packColor(10, 90, 250));
+    const pm::ConstPixelRows from = surf.readRows();
+    std::vector<std::uint32_t> to(static_cast<size_t>(kW) * kH);
+    for (auto _ : state) {
+        for (int y = 0; y < kH; ++y) std::memcpy(to.data() + static_cast<size_t>(y) * kW, from.row(y), kW * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+
+void brushArgs(benchmark::internal::Benchmark* b) {
+    for (int brush = 23; brush <= 36; ++brush)
+        for (int pen : {1, 10, 100}) b->Args({brush, pen});
+}
+
+}  // namespace
+
+BENCHMARK(BM_BrushMove23to36)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillMoveNewColour)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImageCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloodFillWholeSurface)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloodFillOtherBorder)->Unit(benchmark::kMicrosecond);
