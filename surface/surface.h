@@ -2,6 +2,7 @@
 // The drawing surface: a persistent image with pen state and the raster
 // operations the brushes, filters and commands draw with. QtGui only.
 #include "base/color.h"
+#include "surface/dirty_rects.h"
 
 #include <QFont>
 #include <QImage>
@@ -104,8 +105,8 @@ public:
     // cached size and pointer follows, and the whole image is dirty.
     void replaceImage(const QImage& image);
 
-    // The region changed since the last call, for repainting.
-    QRect takeDirty();
+    // The rectangles changed since the last call, for repainting.
+    DirtyRects takeDirty();
 
 private:
     std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
@@ -131,7 +132,7 @@ private:
     int discWidth_ = 0;
     std::vector<std::uint8_t> fillSeen_;
     std::vector<std::pair<int, int>> fillStack_;
-    int dx0_, dy0_, dx1_, dy1_;
+    DirtyRects dirty_;
 };
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 // The window under the offscreen platform: caption, menus, a drag that
 // draws, and check marks that follow the menus on the next move.
 #include "gui/main_window.h"
+#include "gui/colour_slider.h"
 #include "base/quiet_services.h"
 
 #include <QAction>

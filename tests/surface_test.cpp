@@ -221,6 +221,6 @@ TEST(Surface, RowSpansWriteThePixelsAndMarkTheAreaDirtyOnce) {
         for (int x = 10; x < 15; ++x) rows.row(y)[x] = pm::packedToPixel(kBlue);
     EXPECT_EQ(s.getPixel(12, 21), kBlue);
     EXPECT_EQ(s.getPixel(15, 21), kWhite);
-    EXPECT_EQ(s.takeDirty(), QRect(10, 20, 5, 4));
+    EXPECT_EQ(s.takeDirty().region(), QRegion(10, 20, 5, 4));
     EXPECT_EQ(s.readRows().row(23)[14], pm::packedToPixel(kBlue));
 }
