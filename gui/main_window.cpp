@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,7 +39,7 @@ int shiftOf(QMouseEvent* e) {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
-// A menu taller than the screen scrolls instead of breaking into columns
+// The menus' look. A menu taller than the screen scrolls instead of breaking into columns
 // (the brush menu has 46 items): columns grow sideways and get pushed up
 // over the menu bar.
 class ScrollingMenuStyle : public QProxyStyle {
@@ -45,6 +47,19 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override {
         if (hint == SH_Menu_Scrollable) return 1;
         return QProxyStyle::styleHint(hint, opt, w, ret);
+    }
+    // Each title draws its own piece of the menu bar's bottom line, and on a
+    // scaled screen the pieces stop a device pixel short of each other: the
+    // line is drawn again across the whole title.
+    void drawControl(ControlElement el, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        QProxyStyle::drawControl(el, opt, p, w);
+        if (el != CE_MenuBarItem || !p || p->device()->devicePixelRatioF() == 1.0) return;
+        if (opt->state & State_Selected) return;
+        const QColor window = opt->palette.window().color();
+        const QColor a = window.darker(120), b = window.darker(140).lighter(140);
+        const QColor line((a.red() * 60 + b.red() * 40) / 100, (a.green() * 60 + b.green() * 40) / 100,
+                          (a.blue() * 60 + b.blue() * 40) / 100);
+        p->fillRect(QRectF(opt->rect.left(), opt->rect.bottom(), opt->rect.width(), 1.0), line);
     }
 };
 
@@ -94,6 +109,7 @@ MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), sca
 void MainWindow::buildMenus() {
     auto* menuStyle = new ScrollingMenuStyle;
     menuStyle->setParent(this);
+    menuBar()->setStyle(menuStyle);
     std::vector<QMenu*> menus, submenus(submenuTitles().size(), nullptr);
     for (const MenuTitle& t : menuTitles()) {
         QMenu* m = menuBar()->addMenu(QString::fromUtf8(t.caption));
