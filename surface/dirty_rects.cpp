@@ -86,7 +86,7 @@ QRect DirtyRects::bounds() const {
 
 QRegion DirtyRects::region() const {
     QRegion g;
-    g.setRects(begin(), n_);
+    for (const QRect& r : *this) g += r;
     return g;
 }
 

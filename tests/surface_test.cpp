@@ -1,4 +1,5 @@
 #include "surface/surface.h"
+#include "base/random_source.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,29 @@ TEST(Surface, RowSpansWriteThePixelsAndMarkTheAreaDirtyOnce) {
     EXPECT_EQ(s.getPixel(15, 21), kWhite);
     EXPECT_EQ(s.takeDirty().region(), QRegion(10, 20, 5, 4));
     EXPECT_EQ(s.readRows().row(23)[14], pm::packedToPixel(kBlue));
+}
+
+TEST(DirtyRects, MarksFarApartStayApartAndEverythingMarkedStaysCovered) {
+    // Dots scattered over a large square, as the mist brushes draw them:
+    // repainting one box around them would cover the whole square.
+    pm::DirtyRects d;
+    QRegion marked;
+    pm::RandomSource rnd;
+    for (int i = 0; i < 40; ++i) {
+        const int x = static_cast<int>(rnd() * 1800), y = static_cast<int>(rnd() * 1000);
+        d.add(QRect(x, y, 21, 21));
+        marked += QRect(x, y, 21, 21);
+    }
+    EXPECT_LE(d.size(), pm::DirtyRects::kCapacity);
+    EXPECT_TRUE((marked - d.region()).isEmpty());
+    std::int64_t area = 0;
+    for (const QRect& r : d) area += std::int64_t(r.width()) * r.height();
+    const QRect box = d.bounds();
+    EXPECT_LT(area * 2, std::int64_t(box.width()) * box.height());
+
+    // The overlapping pieces of one stroke become one rectangle.
+    pm::DirtyRects s;
+    for (int x = 100; x < 400; x += 10) s.add(x - 5, 200 - 5, x + 15, 200 + 5);
+    EXPECT_EQ(s.size(), 1);
+    EXPECT_EQ(s.bounds(), QRect(QPoint(95, 195), QPoint(405, 205)));
 }
