@@ -52,6 +52,7 @@ pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(tr -d '\n' <"$work/display")
+export QT_QPA_PLATFORM=xcb  # the real X window, whatever the test run set
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
