@@ -3,13 +3,29 @@
 #include "gui/qt_services.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
 #include <QScreen>
-#include <QTimer>
+#include <QTranslator>
+
+#include <cmath>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/pelumover.png")));
+    // Qt's own texts (the Yes/No buttons, the file dialog, the text box's
+    // menu) in Japanese like the rest of the window, where the translation
+    // is installed.
+    QTranslator qtJapanese;
+    if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtJapanese);
+
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect geo = screen->geometry();
+    // The surface has one pixel per device pixel, so strokes stay sharp on a
+    // scaled screen; twips per pixel are per device pixel accordingly, while
+    // the controls keep their designed size in the window's own pixels.
+    const double scale = screen->devicePixelRatio();
     const double tpp = 1440.0 / screen->logicalDotsPerInchX();
 
     QWidget* parent = nullptr;
@@ -17,25 +33,17 @@ int main(int argc, char** argv) {
     pm::QtFileDialog dialog(parent);
     pm::QtMessageBox box(parent);
     pm::FormConfig cfg;
-    cfg.screenWidth = geo.width();
-    cfg.screenHeight = geo.height();
-    cfg.twipsPerPixelX = tpp;
-    cfg.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    cfg.screenWidth = static_cast<int>(std::lround(geo.width() * scale));
+    cfg.screenHeight = static_cast<int>(std::lround(geo.height() * scale));
+    cfg.twipsPerPixelX = tpp / scale;
+    cfg.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY() / scale;
     cfg.folder = QCoreApplication::applicationDirPath();
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 
-    pm::MainWindow win(form, tpp);
+    pm::MainWindow win(form, tpp, scale);
     parent = &win;
-    // The whole window, frame included, covers the screen; the frame's size
-    // is known once the window manager has framed it.
-    win.setGeometry(geo);
+    win.coverScreen(geo);
     win.show();
-    QTimer::singleShot(0, &win, [&win, geo] {
-        const QSize frame = win.frameGeometry().size() - win.geometry().size();
-        win.resize(geo.size() - frame);
-        win.move(geo.topLeft() + QPoint((geo.width() - win.frameGeometry().width()) / 2,
-                                        (geo.height() - win.frameGeometry().height()) / 2));
-    });
     return app.exec();
 }

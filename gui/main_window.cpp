@@ -1,7 +1,9 @@
 #include "gui/main_window.h"
 
 #include "commands/command_table.h"
+#include "gui/colour_slider.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,13 +11,16 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOption>
+#include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-
 
 namespace pm {
 
@@ -35,23 +40,82 @@ int shiftOf(QMouseEvent* e) {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
+// The menus' look. A menu taller than the screen scrolls instead of breaking into columns
+// (the brush menu has 46 items): columns grow sideways and get pushed up
+// over the menu bar.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, opt, w, ret);
+    }
+    // Each title draws its own piece of the menu bar's bottom line, and on a
+    // scaled screen the pieces stop a device pixel short of each other: the
+    // line is drawn again across the whole title.
+    void drawControl(ControlElement el, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        QProxyStyle::drawControl(el, opt, p, w);
+        if (el != CE_MenuBarItem || !p || p->device()->devicePixelRatioF() == 1.0) return;
+        if (opt->state & State_Selected) return;
+        const QColor window = opt->palette.window().color();
+        const QColor a = window.darker(120), b = window.darker(140).lighter(140);
+        const QColor line((a.red() * 60 + b.red() * 40) / 100, (a.green() * 60 + b.green() * 40) / 100,
+                          (a.blue() * 60 + b.blue() * 40) / 100);
+        p->fillRect(QRectF(opt->rect.left(), opt->rect.bottom(), opt->rect.width(), 1.0), line);
+    }
+};
+
+// The window's own pixels of a rectangle of surface pixels, rounded outwards.
+QRect toWindow(const QRect& r, double scale) {
+    if (scale == 1.0) return r;
+    const int l = static_cast<int>(std::floor(r.left() / scale)), t = static_cast<int>(std::floor(r.top() / scale));
+    const int rr = static_cast<int>(std::ceil((r.right() + 1) / scale)), b = static_cast<int>(std::ceil((r.bottom() + 1) / scale));
+    return QRect(l, t, rr - l, b - t);
+}
+
+// Surface pixels of a rectangle of the window's pixels, rounded outwards.
+QRect toSurface(const QRect& r, double scale) {
+    if (scale == 1.0) return r;
+    const int l = static_cast<int>(std::floor(r.left() * scale)), t = static_cast<int>(std::floor(r.top() * scale));
+    const int rr = static_cast<int>(std::ceil((r.right() + 1) * scale)), b = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
+    return QRect(l, t, rr - l, b - t);
+}
+
+// Whether Qt's own texts (the text box's menu) come out in Japanese.
+bool qtSpeaksJapanese() {
+    return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
+}
+
 }  // namespace
 
-MainWindow::MainWindow(Form1& form, double tpp) : form_(form) {
+MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), scale_(scale > 0 ? scale : 1.0) {
     setWindowTitle(QStringLiteral("Pelumover1.3"));
+    // No menu of docks and tool bars on a right click: there are none, and its texts are not ours.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     view_ = new SurfaceView(form_, *this, this);
     setCentralWidget(view_);
     buildMenus();
     placeControls(tpp);
-    onClosed_ = [] { std::exit(0); };
+    onClosed_ = [] { QCoreApplication::exit(0); };
+
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::presentNow);
+    if (QScreen* s = screen(); s && s->refreshRate() >= 20) frameNs_ = static_cast<qint64>(1e9 / s->refreshRate());
+    sinceFrame_.start();
+    winId();  // creates the native window now, so its exposures can be watched
+    windowHandle()->installEventFilter(this);
     sync();
 }
 
 void MainWindow::buildMenus() {
+    auto* menuStyle = new ScrollingMenuStyle;
+    menuStyle->setParent(this);
+    menuBar()->setStyle(menuStyle);
     std::vector<QMenu*> menus, submenus(submenuTitles().size(), nullptr);
     for (const MenuTitle& t : menuTitles()) {
         QMenu* m = menuBar()->addMenu(QString::fromUtf8(t.caption));
         m->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
+        m->setStyle(menuStyle);
         menus.push_back(m);
     }
     for (const Command& c : commandTable()) {
@@ -62,6 +126,7 @@ void MainWindow::buildMenus() {
                 const MenuTitle& t = submenuTitles()[static_cast<size_t>(c.submenu)];
                 sub = m->addMenu(QString::fromUtf8(t.caption));
                 sub->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
+                sub->setStyle(menuStyle);
             }
             m = sub;
         }
@@ -74,6 +139,8 @@ void MainWindow::buildMenus() {
         // shows for the run, and no event is handled until it ends.
         const bool busy = menuTitles()[static_cast<size_t>(c.menu)].name == "gazou";
         connect(a, &QAction::triggered, this, [this, name, busy] {
+            if (closed_) return;
+            userActed();
             if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             form_.clickMenu(name);
             if (busy) QGuiApplication::restoreOverrideCursor();
@@ -90,14 +157,15 @@ void MainWindow::placeControls(double tpp) {
         labels_[c] = new QLabel(QString::fromUtf8(captions[c]), view_);
         labels_[c]->setGeometry(twipRect(0, 240 * c, 255, 255, tpp));
         labels_[c]->setAutoFillBackground(true);
-        auto* s = new QScrollBar(Qt::Horizontal, view_);
+        auto* s = new ColourSlider(view_);
         s->setObjectName(QStringLiteral("HScroll%1").arg(c + 1));
         s->setRange(0, 255);
         s->setPageStep(5);
         s->setSingleStep(1);
         s->setGeometry(twipRect(240, 240 * c, 735, 255, tpp));
         connect(s, &QScrollBar::valueChanged, this, [this, c](int v) {
-            if (syncing_) return;
+            if (syncing_ || closed_) return;
+            userActed();
             form_.userMovedSlider(c + 1, v);
             sync();
         });
@@ -111,16 +179,22 @@ void MainWindow::placeControls(double tpp) {
     text1_ = new QLineEdit(view_);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(twipRect(1320, 0, 4695, 495, tpp));
+    // Its menu stays only where Qt's texts are in Japanese.
+    if (!qtSpeaksJapanese()) text1_->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(text1_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!syncing_) form_.setText1(t);
+        if (!syncing_ && !closed_) form_.setText1(t);
     });
     command1_ = new QPushButton(QString::fromUtf8("入力完了"), view_);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(twipRect(1320, 480, 975, 375, tpp));
-    connect(command1_, &QPushButton::clicked, this, [this] {
+    auto confirm = [this] {
+        if (closed_) return;
         form_.clickCommand1();
         sync();
-    });
+    };
+    connect(command1_, &QPushButton::clicked, this, confirm);
+    // Enter in the box confirms as the button does.
+    connect(text1_, &QLineEdit::returnPressed, this, confirm);
 }
 
 QAction* MainWindow::action(const std::string& item) const {
@@ -149,7 +223,14 @@ void MainWindow::sync() {
         shownSwatch_ = ctl.swatch;
     }
     if (text1_->text() != ctl.text1) text1_->setText(ctl.text1);
-    if (text1_->isVisibleTo(this) != ctl.text1Visible) text1_->setVisible(ctl.text1Visible);
+    if (text1_->isVisibleTo(this) != ctl.text1Visible) {
+        text1_->setVisible(ctl.text1Visible);
+        // The box takes the keyboard as soon as it is shown.
+        if (ctl.text1Visible) {
+            activateWindow();
+            text1_->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (command1_->isVisibleTo(this) != ctl.command1Visible) command1_->setVisible(ctl.command1Visible);
     if (ctl.mousePointer != shownPointer_) {
         if (ctl.mousePointer == kPointerBusy) view_->setCursor(Qt::WaitCursor);
@@ -164,48 +245,114 @@ void MainWindow::sync() {
     }
     syncing_ = false;
 
-    QRect dirty = form_.surf.takeDirty();
-    if (!dirty.isEmpty()) view_->update(dirty);
+    pending_.add(form_.surf.takeDirty());
+    if (pending_.isEmpty() || frameTimer_.isActive()) return;
+    const qint64 waited = sinceFrame_.nsecsElapsed();
+    if (waited >= frameNs_) presentNow();
+    else frameTimer_.start(static_cast<int>((frameNs_ - waited + 999'999) / 1'000'000));
+}
+
+void MainWindow::presentNow() {
+    frameTimer_.stop();
+    for (const QRect& r : pending_) view_->update(toWindow(r, scale_));
+    pending_.clear();
+    sinceFrame_.restart();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (closed_) return;
     QString err = form_.shutdown();
     if (!err.isEmpty()) std::fprintf(stderr, "%s\n", err.toLocal8Bit().constData());
-    e->accept();
+    // From here on nothing that comes in changes anything.
+    closed_ = true;
+    frameTimer_.stop();
     if (onClosed_) onClosed_();
+}
+
+void MainWindow::coverScreen(const QRect& screen) {
+    screen_ = screen;
+    placing_ = 8;
+    setGeometry(screen);
+}
+
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    // A window manager maps the window only once it has framed it, so the
+    // first exposure is when the frame's size can be known.
+    if (o == windowHandle() && e->type() == QEvent::Expose) QMetaObject::invokeMethod(this, &MainWindow::fitFrame, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(o, e);
+}
+
+void MainWindow::fitFrame() {
+    if (placing_ <= 0 || !isVisible()) return;
+    // The frame is known only once the window manager has put one around
+    // the window, so this runs again when the window is first shown and on
+    // every move and resize the window manager makes.
+    const QRect frame = frameGeometry(), client = geometry();
+    const QRect want = screen_.marginsRemoved(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                                       frame.right() - client.right(), frame.bottom() - client.bottom()));
+    if (want.isEmpty() || client == want) return;
+    --placing_;
+    setGeometry(want);
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    fitFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    fitFrame();
 }
 
 SurfaceView::SurfaceView(Form1& form, MainWindow& win, QWidget* parent) : QWidget(parent), form_(form), win_(win) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 void SurfaceView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.drawImage(e->rect(), form_.surf.image(), e->rect());
+    const QImage& img = form_.surf.image();
+    const double s = win_.scale_;
+    if (s == 1.0) {
+        for (const QRect& r : e->region()) p.drawImage(r.topLeft(), img, r);
+        return;
+    }
+    // One surface pixel per device pixel: draw in device pixels.
+    p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
+    for (const QRect& r : e->region()) {
+        const QRect d = toSurface(r, s);
+        p.drawImage(d.topLeft(), img, d);
+    }
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    QPointF pt = e->position();
+    if (win_.closed_) return;
+    win_.userActed();
+    const QPointF pt = e->position() * win_.scale_;
     form_.mouseDown(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
     win_.sync();
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
-    QPointF pt = e->position();
+    if (win_.closed_) return;
+    const QPointF pt = e->position() * win_.scale_;
     form_.mouseMove(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
     win_.sync();
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
-    QPointF pt = e->position();
+    if (win_.closed_) return;
+    const QPointF pt = e->position() * win_.scale_;
     form_.mouseUp(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
     win_.sync();
 }
 
 void SurfaceView::resizeEvent(QResizeEvent*) {
-    form_.surf.scaleWidth = width();
-    form_.surf.scaleHeight = height();
+    form_.surf.scaleWidth = static_cast<int>(std::lround(width() * win_.scale_));
+    form_.surf.scaleHeight = static_cast<int>(std::lround(height() * win_.scale_));
 }
 
 }  // namespace pm

@@ -3,7 +3,9 @@
 // Form1; after each call the widgets are synced from the model.
 #include "form/form1.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -14,42 +16,65 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
 namespace pm {
 
 struct Command;
+class ColourSlider;
 class SurfaceView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(Form1& form, double twipsPerPixel);
+    // twipsPerPixel places the controls (per pixel of the window's own
+    // coordinates); scale is how many surface pixels make one of those
+    // pixels, the screen's device pixel ratio, so the surface keeps one
+    // pixel per device pixel.
+    MainWindow(Form1& form, double twipsPerPixel, double scale = 1.0);
 
-    // Runs after the settings file is written on close; the default ends the program at once.
+    // Runs after the settings file is written on close; the default leaves
+    // the event loop.
     void setCloseHandler(std::function<void()> h) { onClosed_ = std::move(h); }
+
+    // Places the window with its whole frame, title bar included, exactly
+    // over the screen, and keeps it there while the window manager frames it.
+    void coverScreen(const QRect& screen);
 
     SurfaceView* view() const { return view_; }
     QAction* action(const std::string& item) const;
-    QScrollBar* slider(int c) const { return sliders_[c - 1]; }
+    ColourSlider* slider(int c) const { return sliders_[c - 1]; }
     QLineEdit* text1() const { return text1_; }
     QPushButton* command1() const { return command1_; }
     QWidget* swatch() const { return swatch_; }
+    double scale() const { return scale_; }
+    // True once the window has been closed: every handler ignores input.
+    bool closed() const { return closed_; }
 
     // Mirrors the model into the widgets and repaints what changed.
     void sync();
+    // Shows what is waiting to be repainted now, without waiting for the next frame.
+    void presentNow();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    friend class SurfaceView;
     void buildMenus();
     void placeControls(double tpp);
+    void fitFrame();
+    void userActed() { placing_ = 0; }
 
     Form1& form_;
+    double scale_;
     SurfaceView* view_ = nullptr;
-    QScrollBar* sliders_[3] = {};
+    ColourSlider* sliders_[3] = {};
     QLabel* labels_[3] = {};
     QWidget* swatch_ = nullptr;
     QLineEdit* text1_ = nullptr;
@@ -67,6 +92,18 @@ private:
     int shownPointer_ = -1;
     std::function<void()> onClosed_;
     bool syncing_ = false;
+    bool closed_ = false;
+
+    // Repaints go to the screen at most once a frame: moves come faster
+    // than the screen refreshes, and each flush to the X server costs about
+    // as much as the whole move. What waits is kept as a few rectangles.
+    DirtyRects pending_;
+    QTimer frameTimer_;
+    QElapsedTimer sinceFrame_;
+    qint64 frameNs_ = 16'000'000;
+
+    QRect screen_;
+    int placing_ = 0;  // corrections of the frame still allowed
 };
 
 // The client area: shows the persistent image and forwards the mouse.

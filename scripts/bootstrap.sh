@@ -8,8 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic
-  xvfb xauth
+  fonts-ipafont-gothic qt6-translations-l10n
+  xvfb xauth openbox xdotool x11-utils imagemagick
 )
 
 missing=()

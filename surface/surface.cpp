@@ -71,9 +71,7 @@ Surface::Surface(int width, int height)
     scaleWidth = w_;
     scaleHeight = h_;
     img_.fill(Qt::black);
-    dx0_ = dy0_ = 0;
-    dx1_ = w_ - 1;
-    dy1_ = h_ - 1;
+    markDirty(0, 0, w_ - 1, h_ - 1);
     discHalf_.reserve(256);
 }
 
@@ -116,30 +114,20 @@ void Surface::replaceImage(const QImage& image) {
     h_ = img_.height();
     bits_ = nullptr;
     stride_ = 0;
-    dx0_ = dy0_ = 0;
-    dx1_ = w_ - 1;
-    dy1_ = h_ - 1;
+    dirty_.clear();
+    markDirty(0, 0, w_ - 1, h_ - 1);
 }
 
 void Surface::markDirty(int x0, int y0, int x1, int y1) {
     // Every operation marks what it will write before writing it.
     journal(x0, y0, x1, y1);
-    if (dx0_ > dx1_) {
-        dx0_ = x0; dy0_ = y0; dx1_ = x1; dy1_ = y1;
-        return;
-    }
-    dx0_ = std::min(dx0_, x0);
-    dy0_ = std::min(dy0_, y0);
-    dx1_ = std::max(dx1_, x1);
-    dy1_ = std::max(dy1_, y1);
+    dirty_.add(x0, y0, x1, y1);
 }
 
-QRect Surface::takeDirty() {
-    if (dx0_ > dx1_) return {};
-    QRect r(QPoint(dx0_, dy0_), QPoint(dx1_, dy1_));
-    dx0_ = 1;
-    dx1_ = 0;
-    return r;
+DirtyRects Surface::takeDirty() {
+    DirtyRects d = dirty_;
+    dirty_.clear();
+    return d;
 }
 
 void Surface::span(int y, int x0, int x1, std::uint32_t px) {

@@ -2,6 +2,7 @@
 // The drawing surface: a persistent image with pen state and the raster
 // operations the brushes, filters and commands draw with. QtGui only.
 #include "base/color.h"
+#include "surface/dirty_rects.h"
 
 #include <QFont>
 #include <QImage>
@@ -131,8 +132,8 @@ public:
     // Stops the journal and hands over what it kept.
     WriteJournal takeJournal();
 
-    // The region changed since the last call, for repainting.
-    QRect takeDirty();
+    // The rectangles changed since the last call, for repainting.
+    DirtyRects takeDirty();
 
 private:
     std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
@@ -167,7 +168,7 @@ private:
         int x1, x2, y, dy;
     };
     std::vector<FillSpan> fillStack_;
-    int dx0_, dy0_, dx1_, dy1_;
+    DirtyRects dirty_;
     bool journalOn_ = false;
     int tilesX_ = 0;
     std::vector<std::uint8_t> tileSaved_;

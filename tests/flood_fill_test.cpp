@@ -3,6 +3,8 @@
 // scanline fill (up, down, back under an overhang) is exercised.
 #include "surface/surface.h"
 
+#include <QRegion>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -93,7 +95,7 @@ TEST(FloodFill, ASerpentineCorridorFillsToItsEndAndStartsOffTheSurfaceDoNothing)
     s.takeDirty();
     s.fillColor = kGreen;
     s.floodFill(59, 98, kRed);
-    EXPECT_EQ(s.takeDirty(), QRect(0, 0, 60, 99));
+    EXPECT_EQ(s.takeDirty().region(), QRegion(QRect(0, 0, 60, 99)));
     EXPECT_EQ(s.getPixel(0, 50), kGreen);
 }
 

@@ -1,6 +1,7 @@
 // The window under the offscreen platform: caption, menus, a drag that
 // draws, and check marks that follow the menus on the next move.
 #include "gui/main_window.h"
+#include "gui/colour_slider.h"
 #include "base/quiet_services.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QContextMenuEvent>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,73 @@ TEST_F(Window, AFilterRunsFromItsMenuItemAndGivesThePointerBack) {
     EXPECT_EQ(form->surf.getPixel(0, 0), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form->ctl.mousePointer, pm::kPointerDefault);
+}
+
+TEST_F(Window, ASliderFollowsADragOfItsThumbAndPagesByFiveBesideIt) {
+    pm::ColourSlider* red = win->slider(1);
+    red->setValue(100);
+    const QRect t = red->thumbRect();
+    ASSERT_GT(t.width(), 0);
+    ASSERT_LT(t.right(), red->moreArrowRect().left());  // room for the thumb between the arrows
+    const QPoint grab = t.center();
+    QTest::mousePress(red, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(red, grab + QPoint(10, 0));
+    QTest::mouseRelease(red, Qt::LeftButton, Qt::NoModifier, grab + QPoint(10, 0));
+    const int dragged = form->st.vals[7].toInt();
+    EXPECT_GT(dragged, 150);  // ten pixels of a short track is a long way, never back to 0
+    EXPECT_EQ(red->thumbRect().center().x(), grab.x() + 10);
+
+    pm::ColourSlider* green = win->slider(2);
+    green->setValue(100);
+    const QPoint right(green->moreArrowRect().left() - 2, green->height() / 2);
+    QTest::mouseClick(green, Qt::LeftButton, Qt::NoModifier, right);
+    EXPECT_EQ(form->st.vals[8].toInt(), 105);
+    const QPoint left(green->lessArrowRect().right() + 2, green->height() / 2);
+    QTest::mouseClick(green, Qt::LeftButton, Qt::NoModifier, left);
+    QTest::mouseClick(green, Qt::LeftButton, Qt::NoModifier, left);
+    EXPECT_EQ(form->st.vals[8].toInt(), 95);
+    QTest::mouseClick(green, Qt::LeftButton, Qt::NoModifier, green->moreArrowRect().center());
+    EXPECT_EQ(form->st.vals[8].toInt(), 96);
+}
+
+TEST_F(Window, NoEnglishContextMenus) {
+    for (QWidget* w : {static_cast<QWidget*>(win->slider(1)), static_cast<QWidget*>(win->view()), static_cast<QWidget*>(win.get())}) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w, &e);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << w->metaObject()->className();
+        if (QWidget* p = QApplication::activePopupWidget()) p->close();
+    }
+}
+
+TEST_F(Window, TheTextBoxTakesTheKeyboardWhenShownAndEnterConfirms) {
+    win->activateWindow();
+    win->action("moji")->trigger();
+    EXPECT_EQ(win->focusWidget(), win->text1());
+    QTest::keyClicks(win->text1(), QStringLiteral("abc"));
+    QTest::keyClick(win->text1(), Qt::Key_Return);
+    EXPECT_FALSE(win->text1()->isVisible());
+    EXPECT_FALSE(win->command1()->isVisible());
+    EXPECT_EQ(form->st.ji, QStringLiteral("abc"));
+}
+
+TEST_F(Window, AfterCloseNoEventChangesAnything) {
+    win->close();
+    ASSERT_TRUE(closed);
+    QFile::remove(dir.filePath("pic-ini.dat"));
+    const QImage before = form->surf.image().copy();
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+    win->action("f5")->trigger();
+    win->slider(1)->setValue(77);
+    EXPECT_EQ(form->surf.image(), before);
+    EXPECT_EQ(form->st.dd.toInt(), 0);
+    EXPECT_EQ(form->st.vals[7].toInt(), 0);
+    closed = false;
+    win->close();  // a second close request writes nothing and ends nothing again
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(QFile::exists(dir.filePath("pic-ini.dat")));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "surface/surface.h"
+#include "base/random_source.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(Surface, RowSpansWriteThePixelsAndMarkTheAreaDirtyOnce) {
         for (int x = 10; x < 15; ++x) rows.row(y)[x] = pm::packedToPixel(kBlue);
     EXPECT_EQ(s.getPixel(12, 21), kBlue);
     EXPECT_EQ(s.getPixel(15, 21), kWhite);
-    EXPECT_EQ(s.takeDirty(), QRect(10, 20, 5, 4));
+    EXPECT_EQ(s.takeDirty().region(), QRegion(10, 20, 5, 4));
     EXPECT_EQ(s.readRows().row(23)[14], pm::packedToPixel(kBlue));
 }
 
@@ -283,7 +284,7 @@ namespace {
 
 // What the window repaints, as a region: the one place to adapt when the
 // surface reports its changes another way.
-QRegion dirtyRegion(Surface& s) { return QRegion(s.takeDirty()); }
+QRegion dirtyRegion(Surface& s) { return s.takeDirty().region(); }
 
 // Every pixel the operation changed must lie in what it reported.
 void expectChangesInsideDirty(Surface& s, const std::function<void(Surface&)>& op, const char* what) {
@@ -352,4 +353,29 @@ TEST(Surface, ATransparentPartOfThePictureShowsTheBackgroundColour) {
     EXPECT_EQ(s.getPixel(2, 2), kRed);
     EXPECT_EQ(s.getPixel(5, 5), kRed);
     EXPECT_EQ(s.getPixel(20, 20), kRed);
+}
+
+TEST(DirtyRects, MarksFarApartStayApartAndEverythingMarkedStaysCovered) {
+    // Dots scattered over a large square, as the mist brushes draw them:
+    // repainting one box around them would cover the whole square.
+    pm::DirtyRects d;
+    QRegion marked;
+    pm::RandomSource rnd;
+    for (int i = 0; i < 40; ++i) {
+        const int x = static_cast<int>(rnd() * 1800), y = static_cast<int>(rnd() * 1000);
+        d.add(QRect(x, y, 21, 21));
+        marked += QRect(x, y, 21, 21);
+    }
+    EXPECT_LE(d.size(), pm::DirtyRects::kCapacity);
+    EXPECT_TRUE((marked - d.region()).isEmpty());
+    std::int64_t area = 0;
+    for (const QRect& r : d) area += std::int64_t(r.width()) * r.height();
+    const QRect box = d.bounds();
+    EXPECT_LT(area * 2, std::int64_t(box.width()) * box.height());
+
+    // The overlapping pieces of one stroke become one rectangle.
+    pm::DirtyRects s;
+    for (int x = 100; x < 400; x += 10) s.add(x - 5, 200 - 5, x + 15, 200 + 5);
+    EXPECT_EQ(s.size(), 1);
+    EXPECT_EQ(s.bounds(), QRect(QPoint(95, 195), QPoint(405, 205)));
 }

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The real program in a real X session (Xvfb with openbox), driven by real
+# X input through xdotool, checked on screenshots and the settings file:
+# drag a slider's thumb, page a slider beside its thumb, choose a brush and a
+# width from the menus, drag a stroke, close through the window manager's
+# close button. Exits 77 (skipped) only when no X server can be started.
+#   tests/window_e2e.sh PROGRAM
+set -euo pipefail
+prog=${1:?usage: window_e2e.sh PROGRAM}
+W=1280
+H=800
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+command -v Xvfb >/dev/null || skip "no X server here (Xvfb is not installed; scripts/bootstrap.sh installs it)"
+for t in openbox xdotool xwininfo xprop import; do
+  command -v $t >/dev/null || fail "$t is missing: run scripts/bootstrap.sh"
+done
+# ImageMagick's own convert, not a stand-in earlier in PATH.
+convert=/usr/bin/convert
+[ -x $convert ] || convert=$(command -v convert) || fail "convert is missing: run scripts/bootstrap.sh"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || skip "Xvfb could not start: $(head -c 300 "$work/xvfb.log")"
+export DISPLAY=:$(tr -d '\n' <"$work/display")
+export QT_QPA_PLATFORM=xcb  # the real X window, whatever the test run set
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+mkdir "$work/app"
+cp "$prog" "$work/app/pelumover"
+# Saved: grey 100,100,100, width 5, mode 1, the mist brush, white background.
+printf '100,100,100,5,1,5,,,16777215\r\n' >"$work/app/pic-ini.dat"
+(cd "$work/app" && exec ./pelumover >"$work/app.log" 2>&1) &
+app=$!
+pids+=($app)
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || fail "no window"
+sleep 1
+
+# The whole frame on the screen: the client area inside the frame's extents.
+cx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+cy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
+cw=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
+ch=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
+read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+[ $((cx - el)) -eq 0 ] && [ $((cy - et)) -eq 0 ] || fail "frame not at the screen's corner: client at $cx,$cy, extents $el $er $et $eb"
+[ $((cw + el + er)) -eq $W ] && [ $((ch + et + eb)) -eq $H ] || fail "frame not the screen's size: client ${cw}x$ch, extents $el $er $et $eb"
+
+shot() { import -window root "$work/shot.png"; }
+pixel() {  # pixel X Y of the last screenshot as "r,g,b"
+  $convert "$work/shot.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | sed 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/'
+}
+
+# The swatch shows the saved grey; the controls lie at fixed places from it.
+shot
+# The column 68 pixels in crosses the menu bar, then the swatch.
+sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
+  awk -F'[,:]' '/#646464/ && !n++ { print $2 }')
+[ -n "${sy:-}" ] || fail "no swatch in the saved grey"
+sx=64
+vx=$((cx + sx - 64))  # the client area's corner
+vy=$((cy + sy))
+
+# Drag the red thumb 10 pixels right (slider at 16,0; thumb of 100 centred 21 pixels in).
+xdotool mousemove $((vx + 37)) $((vy + 8)) sleep 0.1 mousedown 1 sleep 0.1 \
+  mousemove $((vx + 42)) $((vy + 8)) sleep 0.1 mousemove $((vx + 47)) $((vy + 8)) sleep 0.1 mouseup 1 sleep 0.1
+# Click the green slider's track right of its thumb: one page of 5.
+xdotool mousemove $((vx + 52)) $((vy + 24)) sleep 0.1 click 1 sleep 0.3
+shot
+IFS=, read -r red green blue < <(pixel $((vx + 68)) $((vy + 30)))
+[ "$red" -ge 170 ] && [ "$red" -le 210 ] || fail "red after the drag is $red"
+[ "$green" -eq 105 ] && [ "$blue" -eq 100 ] || fail "swatch shows $red,$green,$blue"
+
+# Brush "通常" and width 10 from the menus: open the first menu, walk right
+# (a menu opened from the keyboard starts on its first item).
+xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
+  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2 key Return sleep 0.3
+xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
+  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2
+for _ in 1 2 3 4 5 6 7; do xdotool key Down sleep 0.05; done
+xdotool key Return sleep 0.3
+
+# A stroke across the middle: brush 0 at width 10 draws 8 pixels wide.
+xdotool mousemove $((vx + 300)) $((vy + 300)) sleep 0.1 mousedown 1 sleep 0.05
+for x in $(seq 320 20 700); do xdotool mousemove $((vx + x)) $((vy + 300)) sleep 0.02; done
+xdotool mouseup 1 sleep 0.3 mousemove $((vx + 800)) $((vy + 500)) sleep 0.3
+shot
+for p in "500 300" "500 303" "650 297"; do
+  set -- $p
+  got=$(pixel $((vx + $1)) $((vy + $2)))
+  [ "$got" = "$red,105,100" ] || fail "stroke pixel at $1,$2 is $got, want $red,105,100"
+done
+[ "$(pixel $((vx + 500)) $((vy + 310)))" = "255,255,255" ] || fail "the stroke is wider than 8 pixels"
+[ "$(pixel $((vx + 500)) $((vy + 500)))" = "255,255,255" ] || fail "paint where no stroke went"
+
+# Close with the window manager's close button, the rightmost in the title bar.
+xdotool mousemove $((W - 12)) $((et / 2)) sleep 0.2 click 1
+for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && fail "still running after the close button"
+wait $app || fail "ended with status $?"
+want=$(printf '%s,105,100,10,1,0,,,16777215\r' "$red")
+got=$(cat "$work/app/pic-ini.dat")
+[ "$got" = "$want" ] || fail "settings file: $(printf %q "$got"), want $(printf %q "$want")"
+echo "window_e2e: passed (red $red)"
