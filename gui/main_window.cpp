@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -95,6 +96,7 @@ MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), sca
     setCentralWidget(view_);
     buildMenus();
     placeControls(tpp);
+    addUndoKeys();
     onClosed_ = [] { QCoreApplication::exit(0); };
 
     frameTimer_.setSingleShot(true);
@@ -105,6 +107,24 @@ MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), sca
     winId();  // creates the native window now, so its exposures can be watched
     windowHandle()->installEventFilter(this);
     sync();
+}
+
+void MainWindow::addUndoKeys() {
+    // Keys of the window, not menu items: the menu bar keeps its own items.
+    // The text box takes these keys for its own text while it has the focus.
+    auto add = [this](const QKeySequence& keys, bool (Form1::*step)()) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, step] {
+            if (closed_) return;
+            userActed();
+            (form_.*step)();
+            sync();
+        });
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), &Form1::undo);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &Form1::redo);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Y), &Form1::redo);
 }
 
 void MainWindow::buildMenus() {

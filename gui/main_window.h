@@ -70,6 +70,7 @@ private:
     void placeControls(double tpp);
     void fitFrame();
     void userActed() { placing_ = 0; }
+    void addUndoKeys();
 
     Form1& form_;
     double scale_;

@@ -189,3 +189,31 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
+    win->action("fu10")->trigger();
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(form->surf.getPixel(160, 150), 0);
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    v->setFocus();
+    QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);
+    QTest::keyClick(win.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    EXPECT_EQ(win->menuBar()->actions().size(), 5);
+
+    // In the text box, Ctrl+Z undoes the typing, not the picture.
+    win->action("moji")->trigger();
+    QTest::keyClicks(win->text1(), QStringLiteral("abc"));
+    QTest::keyClick(win->text1(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(win->text1()->text(), QString());
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+}
