@@ -111,7 +111,7 @@ done
 xdotool mousemove $((W - 12)) $((et / 2)) sleep 0.2 click 1
 for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
 kill -0 $app 2>/dev/null && fail "still running after the close button"
-wait $app || fail "ended with status $?"
+wait $app || fail "ended with status $?: $(tail -c 600 "$work/app.log")"
 want=$(printf '%s,105,100,10,1,0,,,16777215\r' "$red")
 got=$(cat "$work/app/pic-ini.dat")
 [ "$got" = "$want" ] || fail "settings file: $(printf %q "$got"), want $(printf %q "$want")"
