@@ -103,30 +103,22 @@ void PictureHistory::exchange(Step& step, Surface& s, PainterState& st) {
     step.background = std::move(current);
 }
 
-bool PictureHistory::undo(Surface& s, PainterState& st) {
+// Undo and redo are the same exchange, from one list of steps to the other.
+template <class From, class To>
+bool PictureHistory::exchangeLast(From& from, To& to, Surface& s, PainterState& st) {
     close(s, st);
-    if (done_.empty()) return false;
-    Step step = std::move(done_.back());
-    done_.pop_back();
+    if (from.empty()) return false;
+    Step step = std::move(from.back());
+    from.pop_back();
     bytes_ -= step.bytes;
     exchange(step, s, st);
     step.bytes = sizeOf(step);
     bytes_ += step.bytes;
-    undone_.push_back(std::move(step));
+    to.push_back(std::move(step));
     return true;
 }
 
-bool PictureHistory::redo(Surface& s, PainterState& st) {
-    close(s, st);
-    if (undone_.empty()) return false;
-    Step step = std::move(undone_.back());
-    undone_.pop_back();
-    bytes_ -= step.bytes;
-    exchange(step, s, st);
-    step.bytes = sizeOf(step);
-    bytes_ += step.bytes;
-    done_.push_back(std::move(step));
-    return true;
-}
+bool PictureHistory::undo(Surface& s, PainterState& st) { return exchangeLast(done_, undone_, s, st); }
+bool PictureHistory::redo(Surface& s, PainterState& st) { return exchangeLast(undone_, done_, s, st); }
 
 }  // namespace pm

@@ -61,6 +61,8 @@ private:
     static std::size_t sizeOf(const Step& step);
     static Background backgroundOf(const Surface& s, const PainterState& st);
     static void exchange(Step& step, Surface& s, PainterState& st);
+    template <class From, class To>
+    bool exchangeLast(From& from, To& to, Surface& s, PainterState& st);
     void trim();
 
     std::size_t budget_;
