@@ -67,6 +67,11 @@ void openPicture(Canvas& cv) {
     const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
     const QString path = cv.dialog.run(request, cv.ctl.fileName);
     if (path.isEmpty()) return;
+    openPictureFile(cv, path);
+}
+
+void openPictureFile(Canvas& cv, const QString& path) {
+    // The dialog offers this name the next time, as if it had been chosen there.
     cv.ctl.fileName = path;
     cv.ctl.windowToScreenSize = true;
     if (std::optional<QImage> pic = loadPicture(path)) cv.surf.setPicture(std::move(pic));

@@ -18,6 +18,9 @@ inline constexpr int kPictureLimitMb = 512;
 
 // The menu commands.
 void openPicture(Canvas& cv);
+// What the open command does once the dialog has given it path: the file
+// named on the command line or dropped on the window.
+void openPictureFile(Canvas& cv, const QString& path);
 void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
 

@@ -2,10 +2,12 @@
 
 #include "commands/canvas_commands.h"
 #include "commands/command_table.h"
+#include "files/picture_files.h"
 #include "model/settings_file.h"
 #include "stroke/stroke_controller.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,7 +35,37 @@ Form1::Form1(const FormConfig& config, Clock& clock, FileDialog& dialog, Message
     surf.setDpi(1440.0 / config_.twipsPerPixelY);
 }
 
-QString Form1::settingsPath() const { return QDir(st.strParent).filePath(QString::fromLatin1(kSettingsFileName)); }
+QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
+    if (!xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome)) return QDir(xdgConfigHome).filePath(QStringLiteral("pelumover"));
+    if (!home.isEmpty()) return QDir(home).filePath(QStringLiteral(".config/pelumover"));
+    return {};
+}
+
+bool Form1::programFolderWritable() const {
+    if (config_.folderWritable) return *config_.folderWritable;
+    const QFileInfo dir(st.strParent);
+    return dir.isDir() && dir.isWritable();
+}
+
+QString Form1::settingsReadPath() const {
+    const QString name = QString::fromLatin1(kSettingsFileName);
+    const QString own = QDir(st.strParent).filePath(name);
+    if (config_.configFolder.isEmpty()) return own;
+    const QString user = QDir(config_.configFolder).filePath(name);
+    // Where the settings cannot be written back, what the last run wrote to
+    // the user's folder comes first: a file in the program's folder would
+    // otherwise bring back the same values at every start.
+    if (!programFolderWritable() && QFileInfo::exists(user)) return user;
+    if (QFileInfo::exists(own)) return own;
+    if (QFileInfo::exists(user)) return user;
+    return {};
+}
+
+QString Form1::settingsPath() const {
+    const QString name = QString::fromLatin1(kSettingsFileName);
+    if (config_.configFolder.isEmpty() || programFolderWritable()) return QDir(st.strParent).filePath(name);
+    return QDir(config_.configFolder).filePath(name);
+}
 
 void Form1::startup() {
     // The window covers the screen exactly, so it sits at (0, 0).
@@ -43,7 +75,8 @@ void Form1::startup() {
     st.wy = Num::single(config_.twipsPerPixelY);
     st.strParent = config_.folder.isEmpty() ? QDir::currentPath() : config_.folder;
 
-    const Settings s = readSettingsFile(settingsPath());
+    const QString from = settingsReadPath();
+    const Settings s = from.isEmpty() ? defaultSettings() : readSettingsFile(from);
     st.vals[kRed] = s.field[0];
     st.vals[kGreen] = s.field[1];
     st.vals[kBlue] = s.field[2];
@@ -71,9 +104,11 @@ void Form1::startup() {
 QString Form1::shutdown() {
     Settings s;
     s.field = {st.vals[kRed], st.vals[kGreen], st.vals[kBlue], st.vals[kPenWidth], st.vals[kColourMode], st.dd, st.c7, st.c8, st.c9};
-    QString err = writeSettingsFile(settingsPath(), s);
+    const QString path = settingsPath();
+    if (!config_.configFolder.isEmpty() && !programFolderWritable()) QDir().mkpath(config_.configFolder);
+    QString err = writeSettingsFile(path, s);
     if (err.isEmpty()) return {};
-    return settingsPath() + ": " + err;
+    return path + ": " + err;
 }
 
 void Form1::mouseDown(int, int, float x, float y) {
@@ -101,6 +136,14 @@ void Form1::mouseUp(int, int, float x, float y) {
     Canvas cv = canvas();
     strokeMouseUp(cv, x, y);
     closeStepIfStrokeEnded();
+}
+
+void Form1::openFile(const QString& path) {
+    Canvas cv = canvas();
+    history_.close(surf, st);
+    history_.open(surf, st);
+    openPictureFile(cv, path);
+    history_.close(surf, st);
 }
 
 bool Form1::undo() { return history_.undo(surf, st); }

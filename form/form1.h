@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace pm {
@@ -14,8 +15,20 @@ struct FormConfig {
     int screenWidth = 1024, screenHeight = 768;  // pixels; the persistent image has this size
     int clientWidth = -1, clientHeight = -1;     // -1: the screen size
     double twipsPerPixelX = 15, twipsPerPixelY = 15;
-    QString folder;  // the program's folder, where the settings file lives
+    QString folder;  // the program's folder, where the settings file lives when it can
+    // The user's own folder for the settings, for a program folder that
+    // holds no settings file or cannot be written (an installed program);
+    // empty: the program's folder only.
+    QString configFolder;
+    // Whether the program's folder takes the settings file; unset: whether
+    // the file system lets this user write there.
+    std::optional<bool> folderWritable;
 };
+
+// The user's configuration folder of the program: $XDG_CONFIG_HOME/pelumover,
+// else ~/.config/pelumover; empty when neither is known. A relative
+// XDG_CONFIG_HOME is ignored, as the base directory rules ask.
+QString userConfigFolder(const QString& xdgConfigHome, const QString& home);
 
 enum class MenuResult { Done, Unknown, NotLanded };
 
@@ -41,6 +54,10 @@ public:
     // Runs the menu item of that name through the command table.
     MenuResult clickMenu(std::string_view item);
 
+    // Opens the picture in path as "画像開く" does with that name chosen in
+    // its dialog, as a step of its own.
+    void openFile(const QString& path);
+
     // Undo and redo of the picture. In the middle of a stroke, undo first
     // ends what the stroke has drawn so far as a step of its own; the stroke
     // then goes on, and its next moves make a new step.
@@ -48,6 +65,9 @@ public:
     bool redo();
     const PictureHistory& history() const { return history_; }
 
+    // Where start-up reads the settings file (empty when there is none) and
+    // where shut-down writes it.
+    QString settingsReadPath() const;
     QString settingsPath() const;
     const FormConfig& config() const { return config_; }
 
@@ -60,6 +80,7 @@ public:
 
 private:
     // Steps end when the stroke does, after any event.
+    bool programFolderWritable() const;
     void closeStepIfStrokeEnded() {
         if (!st.drawing) history_.close(surf, st);
     }

@@ -8,7 +8,32 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 #include <cmath>
+
+namespace {
+
+// The picture named on the command line, as an absolute path; empty when
+// none is named. "--" ends the options, so a name may start with "-".
+QString fileArgument(const QStringList& args) {
+    bool options = true;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (options && a == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && a.startsWith(u'-')) continue;
+        if (a.startsWith(QLatin1String("file:"))) return QUrl(a).toLocalFile();
+        return QFileInfo(a).absoluteFilePath();
+    }
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,6 +63,8 @@ int main(int argc, char** argv) {
     cfg.twipsPerPixelX = tpp / scale;
     cfg.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY() / scale;
     cfg.folder = QCoreApplication::applicationDirPath();
+    // An installed program's folder is not the user's to write in.
+    cfg.configFolder = pm::userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 
@@ -45,5 +72,8 @@ int main(int argc, char** argv) {
     parent = &win;
     win.coverScreen(geo);
     win.show();
+    // A picture named on the command line opens once the window is up.
+    if (const QString file = fileArgument(app.arguments()); !file.isEmpty())
+        QMetaObject::invokeMethod(&win, [&win, file] { win.openFile(file); }, Qt::QueuedConnection);
     return app.exec();
 }

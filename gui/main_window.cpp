@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QShortcut>
 #include <QLabel>
@@ -81,6 +83,14 @@ QRect toSurface(const QRect& r, double scale) {
     return QRect(l, t, rr - l, b - t);
 }
 
+// The first local file among what is dragged; empty when there is none.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& u : data->urls())
+        if (u.isLocalFile()) return u.toLocalFile();
+    return {};
+}
+
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
     return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
@@ -92,6 +102,7 @@ MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), sca
     setWindowTitle(QStringLiteral("Pelumover1.3"));
     // No menu of docks and tool bars on a right click: there are none, and its texts are not ours.
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setAcceptDrops(true);
     view_ = new SurfaceView(form_, *this, this);
     setCentralWidget(view_);
     buildMenus();
@@ -277,6 +288,30 @@ void MainWindow::presentNow() {
     for (const QRect& r : pending_) view_->update(toWindow(r, scale_));
     pending_.clear();
     sinceFrame_.restart();
+}
+
+void MainWindow::openFile(const QString& path) {
+    if (closed_ || path.isEmpty()) return;
+    userActed();
+    form_.openFile(path);
+    sync();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (!closed_ && !droppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
+    if (!closed_ && !droppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const QString path = droppedFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    // The drop ends before the picture is read, so the program that dragged
+    // is not kept waiting.
+    QMetaObject::invokeMethod(this, [this, path] { openFile(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

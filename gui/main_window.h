@@ -53,6 +53,10 @@ public:
     // True once the window has been closed: every handler ignores input.
     bool closed() const { return closed_; }
 
+    // Opens a picture file as "画像開く" with that name chosen: a file named
+    // on the command line or dropped on the window.
+    void openFile(const QString& path);
+
     // Mirrors the model into the widgets and repaints what changed.
     void sync();
     // Shows what is waiting to be repainted now, without waiting for the next frame.
@@ -60,6 +64,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

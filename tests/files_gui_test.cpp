@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -129,6 +131,108 @@ TEST(WindowOnOpen, TakesTheScreenSizeAgainButNotOnCancel) {
     win.resize(250, 150);
     win.sync();  // a request is applied once
     EXPECT_EQ(win.size(), QSize(250, 150));
+}
+
+// A picture dropped on the window opens as the open command does with that
+// name chosen; anything else dropped that is a file fails as that command
+// fails on it.
+struct Opened {
+    QImage image;
+    double wi, he;
+    QString fileName;
+    bool undoable;
+};
+
+Opened openThrough(bool byDrop, const QString& path, const QString& folder) {
+    pm::FormConfig cfg;
+    cfg.screenWidth = 400;
+    cfg.screenHeight = 300;
+    cfg.folder = folder;
+    pm::SetClock clock;
+    OnePath dialog;
+    dialog.path = path;
+    pm::NoMessageBox box;
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    pm::MainWindow win(form, 15.0);
+    win.setCloseHandler([] {});
+    win.show();
+    // A stroke first, so a failed open visibly keeps it.
+    form.mouseDown(1, 0, 150, 150);
+    form.mouseMove(1, 0, 150, 150);
+    form.mouseMove(1, 0, 250, 160);
+    form.mouseUp(1, 0, 250, 160);
+    if (byDrop) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&win, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&win, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();
+    } else {
+        win.action("bmpopen")->trigger();
+    }
+    Opened o{form.surf.image().copy(), form.st.wi.d(), form.st.he.d(), form.ctl.fileName, false};
+    o.undoable = form.undo() && form.surf.getPixel(200, 155) != form.surf.getPixel(5, 295);
+    return o;
+}
+
+TEST(WindowDrop, OpensAsTheOpenCommandWithThatNameChosen) {
+    QTemporaryDir dir;
+    const QString picture = QStringLiteral(PELUMOVER_PICTURE_DIR "/picture.png");
+    const QString text = dir.filePath(QString::fromUtf8("メモ.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture\n");
+    }
+    for (const QString& path : {picture, text}) {
+        SCOPED_TRACE(path.toStdString());
+        const Opened menu = openThrough(false, path, dir.path());
+        const Opened drop = openThrough(true, path, dir.path());
+        EXPECT_TRUE(drop.image == menu.image);
+        EXPECT_EQ(drop.wi, menu.wi);
+        EXPECT_EQ(drop.he, menu.he);
+        EXPECT_EQ(drop.fileName, path);
+        EXPECT_EQ(drop.undoable, menu.undoable);
+    }
+    // The picture replaced the stroke; the failed open left it.
+    const Opened pic = openThrough(true, picture, dir.path());
+    EXPECT_GT(pic.wi, 0);
+    EXPECT_TRUE(pic.undoable);
+    const Opened failed = openThrough(true, text, dir.path());
+    EXPECT_EQ(failed.wi, 0);
+    EXPECT_NE(failed.image.pixel(200, 155), failed.image.pixel(5, 295));
+}
+
+TEST(WindowDrop, RefusesWhatIsNotALocalFile) {
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 200;
+    cfg.screenHeight = 150;
+    cfg.folder = dir.path();
+    pm::SetClock clock;
+    OnePath dialog;
+    pm::NoMessageBox box;
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    pm::MainWindow win(form, 15.0);
+    win.setCloseHandler([] {});
+    win.show();
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/picture.png"))});
+    data.setText(QStringLiteral("/tmp/picture.png"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&win, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&win, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.ctl.fileName.isEmpty());
+    EXPECT_FALSE(form.undo());
 }
 
 }  // namespace

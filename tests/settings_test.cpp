@@ -1,4 +1,6 @@
 #include "model/settings_file.h"
+#include "form/form1.h"
+#include "base/quiet_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,4 +72,102 @@ TEST(Settings, MissingFileGivesDefaultsAndAnUnwritablePathReportsWhy) {
     EXPECT_EQ(formatSettingsLine(readSettingsFile(dir.filePath("none.dat"))), "0,0,0,5,1,0,,,16777215");
     QString err = writeSettingsFile(dir.filePath("no/such/folder/pic-ini.dat"), defaultSettings());
     EXPECT_FALSE(err.isEmpty());
+}
+
+namespace {
+
+struct PlaceCase {
+    const char* name;
+    bool ownFile, ownWritable, userFile;
+    const char* readFrom;  // "own", "user" or "none"
+    const char* writeTo;   // "own" or "user"
+};
+
+void writeLine(const QString& path, const char* line) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(line);
+    f.write("\r\n");
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+}  // namespace
+
+// Where the settings come from and go to, between the program's folder and
+// the user's configuration folder.
+TEST(SettingsPlace, ProgramFolderFirstUserFolderWhenItCannotBeWritten) {
+    const PlaceCase cases[] = {
+        {"own file, writable", true, true, true, "own", "own"},
+        {"no own file, writable", false, true, true, "user", "own"},
+        {"own file, read-only, nothing saved yet", true, false, false, "own", "user"},
+        {"own file, read-only, saved before", true, false, true, "user", "user"},
+        {"no file anywhere, read-only", false, false, false, "none", "user"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString own = root.filePath("bin"), user = root.filePath("config/deeper/pelumover");
+        ASSERT_TRUE(QDir().mkpath(own));
+        if (c.ownFile) writeLine(own + "/pic-ini.dat", "1,2,3,4,1,6,,,7");
+        if (c.userFile) {
+            ASSERT_TRUE(QDir().mkpath(user));
+            writeLine(user + "/pic-ini.dat", "11,12,13,15,2,16,,,17");
+        }
+        FormConfig cfg;
+        cfg.folder = own;
+        cfg.configFolder = user;
+        cfg.folderWritable = c.ownWritable;
+        SetClock clock;
+        CancelledFileDialog dialog;
+        NoMessageBox box;
+        Form1 form(cfg, clock, dialog, box);
+        form.startup();
+        const std::string from = c.readFrom;
+        const double red = form.st.vals[kRed].d();
+        EXPECT_EQ(red, from == "own" ? 1 : from == "user" ? 11 : 0);
+        EXPECT_EQ(form.st.dd.d(), from == "own" ? 6 : from == "user" ? 16 : 0);
+
+        form.st.vals[kGreen] = Num::integer(99);
+        ASSERT_EQ(form.shutdown(), QString());
+        const QString written = (std::string(c.writeTo) == "own" ? own : user) + "/pic-ini.dat";
+        EXPECT_EQ(form.settingsPath(), written);
+        EXPECT_TRUE(contents(written).startsWith(QByteArray::number(static_cast<int>(red)) + ",99,"))
+            << contents(written).constData();
+        // The other place keeps what it held.
+        const QString other = (std::string(c.writeTo) == "own" ? user : own) + "/pic-ini.dat";
+        const bool otherHeld = std::string(c.writeTo) == "own" ? c.userFile : c.ownFile;
+        EXPECT_EQ(QFile::exists(other), otherHeld);
+        if (otherHeld) EXPECT_FALSE(contents(other).contains(",99,"));
+    }
+}
+
+TEST(SettingsPlace, WithoutAUserFolderTheProgramFolderIsTheOnlyPlace) {
+    QTemporaryDir root;
+    FormConfig cfg;
+    cfg.folder = root.path();
+    cfg.folderWritable = false;
+    SetClock clock;
+    CancelledFileDialog dialog;
+    NoMessageBox box;
+    Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    EXPECT_EQ(form.settingsPath(), root.filePath("pic-ini.dat"));
+}
+
+TEST(SettingsPlace, UserConfigFolderFollowsTheBaseDirectoryRules) {
+    struct {
+        const char *xdg, *home, *want;
+    } cases[] = {
+        {"/x/conf", "/home/u", "/x/conf/pelumover"},
+        {"", "/home/u", "/home/u/.config/pelumover"},
+        {"relative/conf", "/home/u", "/home/u/.config/pelumover"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(userConfigFolder(QString::fromUtf8(c.xdg), QString::fromUtf8(c.home)), QString::fromUtf8(c.want))
+            << c.xdg << " " << c.home;
 }

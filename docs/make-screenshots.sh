@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the window in an X session of its own
+# (Xvfb with openbox, 1280 x 800), driven by xdotool like a user:
+#   docs/screenshot.png          a painted surface
+#   docs/screenshot-menu.png     the brush menu open
+#   docs/screenshot-filter.png   the painting after "ｾﾋﾟｱ化1"
+# Needs the packages of scripts/bootstrap.sh and a build in build/:
+#   docs/make-screenshots.sh [PROGRAM]
+set -euo pipefail
+docs=$(cd "$(dirname "$0")" && pwd)
+prog=$(realpath "${1:-$docs/../build/pelumover}")
+[ -x "$prog" ] || { echo "no program at $prog: build it first" >&2; exit 1; }
+W=1280
+H=800
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(tr -d '\n' <"$work/display")
+export QT_QPA_PLATFORM=xcb
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+mkdir "$work/app"
+cp "$prog" "$work/app/pelumover"
+# A red to start with, mode 1, brush 0, width 10, a white background.
+printf '220,40,40,10,1,0,,,16777215\r\n' >"$work/app/pic-ini.dat"
+(cd "$work/app" && exec env XDG_CONFIG_HOME="$work/config" ./pelumover >/dev/null 2>&1) &
+pids+=($!)
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1)
+sleep 1
+vx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+vy=$(($(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}') + 19))  # below the menu bar
+
+titles=(35 97 153 215 276)  # メニュー 画像処理 色選択 描画筆選択 筆太さ
+popup() { xwininfo -root -tree | awk '/"pelumover": \("pelumover" "pelumover"\)/ { print $(NF-1) }' | sed 's/[x+]/ /g' | tail -1; }
+open_menu() {
+  for _ in 1 2 3; do
+    xdotool mousemove "${titles[$1]}" $((vy - 10)) sleep 0.15 click 1
+    for _ in $(seq 20); do [ -n "$(popup)" ] && return; sleep 0.05; done
+  done
+  echo "menu $1 did not open" >&2
+  exit 1
+}
+pick() {  # pick MENU INDEX
+  open_menu "$1"
+  set -- $(popup) "$2"
+  xdotool mousemove $(($3 + $1 / 2)) $(($4 + 11 + 22 * $5)) sleep 0.15 click 1 sleep 0.3
+}
+wave() {  # wave X0 Y0 DX DY N AMPLITUDE
+  local x=$1 y=$2
+  xdotool mousemove $((vx + x)) $((vy + y)) sleep 0.03 mousedown 1
+  for i in $(seq "$5"); do
+    local w=$(awk -v i="$i" -v a="$6" 'BEGIN { printf "%d", a * sin(i / 5.0) }')
+    xdotool mousemove $((vx + x + $3 * i)) $((vy + y + $4 * i + w)) sleep 0.01
+  done
+  xdotool mouseup 1 sleep 0.1
+}
+shoot() { import -window root "$docs/$1"; }
+
+pick 2 3; pick 3 8; pick 4 12; wave 120 160 9 0 90 40      # ランダム, 虹, 30
+pick 2 4; pick 3 9; pick 4 7; wave 160 330 8 1 100 50      # 連続1, 輪1, 10
+pick 2 1; pick 3 23; pick 4 9; wave 220 560 7 -1 90 25     # 色変化, 星1, 20
+pick 2 5; pick 3 5; pick 4 9; wave 820 170 3 5 80 15      # 連続2, 霧状1, 20
+pick 2 0; pick 3 13; pick 4 5; wave 900 560 4 -1 60 10     # 単色, 縦縞, 6
+pick 3 0; pick 4 3; wave 130 700 12 0 80 0                 # 通常, 4
+xdotool mousemove $((vx + 1100)) $((vy + 700)) sleep 0.4
+shoot screenshot.png
+open_menu 3
+xdotool mousemove $((titles[3] + 30)) $((vy + 11 + 22 * 7)) sleep 0.5
+shoot screenshot-menu.png
+xdotool key Escape sleep 0.3
+pick 1 16  # ｾﾋﾟｱ化1
+xdotool mousemove $((vx + 1100)) $((vy + 700)) sleep 0.5
+shoot screenshot-filter.png
+echo "wrote docs/screenshot.png, docs/screenshot-menu.png, docs/screenshot-filter.png"
