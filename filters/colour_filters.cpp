@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace pm {
 
@@ -17,15 +16,11 @@ int packedChannel(double v) { return std::clamp(toIntEven(v), 0, 255); }
 // Dot width 1 and step 1: each point is rewritten once from its own value,
 // so going row by row paints what the column-major scan paints, and keeps
 // to the memory order of the image.
-template <class Op>
-void eachPixel(Canvas& cv, const Scan& s, Op op) {
+void eachRow(Canvas& cv, const Scan& s, RowKernel kernel) {
     const int nx = s.x.inside, ny = s.y.inside;
     if (nx <= 0 || ny <= 0) return;
     PixelRows rows = cv.surf.writeRows(QRect(1, 1, nx, ny));
-    for (int y = 1; y <= ny; ++y) {
-        std::uint32_t* r = rows.row(y);
-        for (int x = 1; x <= nx; ++x) r[x] = op(r[x]);
-    }
+    for (int y = 1; y <= ny; ++y) kernel(rows.row(y) + 1, nx);
 }
 
 // Wider dots, in the frame's order: down each column, columns left to
@@ -67,7 +62,7 @@ void colourFrame(Canvas& cv, const FilterRow& f, Op op) {
     beginFilter(cv, f.dot);
     const Scan s = scanOf(cv, f.step);
     setLastRead(cv, s, cv.surf.readRows());
-    if (f.dot <= 1 && f.step == 1) eachPixel(cv, s, op);
+    if (f.dot <= 1 && f.step == 1 && f.row) eachRow(cv, s, f.row);
     else eachDot(cv, s, f.dot, op);
     endFilter(cv);
 }
@@ -86,54 +81,12 @@ void greyFilter(Canvas& cv, const FilterRow& f) {
 }
 
 void channelFilter(Canvas& cv, const FilterRow& f) {
-    // Inversion is one exclusive or of the three channels.
-    if (f.ch[0].rule == Rule::Invert && f.ch[1].rule == Rule::Invert && f.ch[2].rule == Rule::Invert) {
-        colourFrame(cv, f, [](std::uint32_t p) { return p ^ 0x00ffffffu; });
-        return;
-    }
-    // Each channel on its own: one table per channel, already in place in the
-    // word; green and blue, the low half of the word, share one larger table
-    // so that a pixel takes two look-ups.
-    std::array<std::array<std::uint32_t, 256>, 3> t{};
-    for (int ch = 0; ch < 3; ++ch) {
-        const ChannelRule& rule = f.ch[ch];
-        for (int c = 0; c < 256; ++c) {
-            double v = 0;
-            switch (rule.rule) {
-            case Rule::Lift: v = std::floor(c + (255 - c) / rule.a); break;
-            case Rule::Scale: v = c * rule.a / rule.b; break;
-            case Rule::Curve: v = c + rule.a * c * (255 - c) / 255; break;
-            case Rule::Invert: v = 255 - c; break;
-            }
-            t[static_cast<size_t>(ch)][static_cast<size_t>(c)] = static_cast<std::uint32_t>(packedChannel(v)) << (16 - 8 * ch);
-        }
-    }
-    static thread_local std::vector<std::uint32_t> low(65536);
-    for (size_t gb = 0; gb < 65536; ++gb) low[gb] = 0xff000000u | t[1][gb >> 8] | t[2][gb & 0xffu];
-    const std::uint32_t* lo = low.data();
-    const std::uint32_t* hi = t[0].data();
-    colourFrame(cv, f, [lo, hi](std::uint32_t p) { return hi[(p >> 16) & 0xffu] | lo[p & 0xffffu]; });
-}
-
-void strengthFilter(Canvas& cv, const FilterRow& f) {
-    // With the mean M = S / 3 of the channel sum S, floor((c + M) / 2) is
-    // floor((3c + S) / 6) and floor(2c - M) is floor((6c - S) / 3), exactly:
-    // whole numbers keep the floor off rounding noise.
-    if (f.family == Family::Soften) {
-        colourFrame(cv, f, [](std::uint32_t p) {
-            const int r = redOf(p), g = greenOf(p), b = blueOf(p), sum = r + g + b;
-            return pixelOf((3 * r + sum) / 6, (3 * g + sum) / 6, (3 * b + sum) / 6);
-        });
-        return;
-    }
-    colourFrame(cv, f, [](std::uint32_t p) {
-        const int r = redOf(p), g = greenOf(p), b = blueOf(p), sum = r + g + b;
-        // Below 0 is set to 0 by the filter, above 255 taken as 255 by the packing.
-        auto away = [sum](int c) {
-            const int t = 6 * c - sum;
-            return std::clamp(t >= 0 ? t / 3 : -((2 - t) / 3), 0, 255);
-        };
-        return pixelOf(away(r), away(g), away(b));
+    // Every row of these families has dot width 1 and its own row kernel; a
+    // wider dot would take its colour from the same kernel, one pixel at a time.
+    const RowKernel kernel = f.row;
+    colourFrame(cv, f, [kernel](std::uint32_t p) {
+        kernel(&p, 1);
+        return p;
     });
 }
 
