@@ -578,4 +578,27 @@ TEST_F(Filters, PaintWhatThePlainWalkOfTheFramePaints) {
         }
 }
 
+// Where nothing lands, the mirror and the turns leave what Cls leaves: the
+// background colour, and over it the background picture where there is one.
+TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
+    QImage picture(23, 35, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 11 + y * 1000));
+    for (bool withPicture : {false, true})
+        for (int g : {30, 31, 32, 33}) {
+            start(61, 47);
+            form->surf.setBackColor(rgb(9, 8, 7));
+            if (withPicture) form->surf.setPicture(picture);
+            noise(static_cast<std::uint32_t>(g));
+            pm::Surface ref(61, 47);
+            ref.setBackColor(rgb(9, 8, 7));
+            if (withPicture) ref.setPicture(picture);
+            ref.replaceImage(form->surf.image().copy());
+            extentPixels(40.5, 30);
+            plainWalk(ref, g, 40.5, 30);
+            menu("g" + std::to_string(g));
+            EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << (withPicture ? " over a picture" : "");
+        }
+}
+
 }  // namespace
