@@ -132,6 +132,16 @@ void transpose4(const std::uint32_t* const* f, int x, bool reversed, std::uint32
     std::memcpy(o[3] + tx, &r3, sizeof r3);
 }
 
+// The blocks x = 1 .. n of a doubled row: o[2x] = op(a[x], b[x]) and
+// o[2x + 1] = op(a[x], b[x + 1]), as one loop the compiler vectorises.
+template <class Op>
+void pairPixels(std::uint32_t* __restrict o, const std::uint32_t* __restrict a, const std::uint32_t* __restrict b, int n, Op op) {
+    for (int x = 1; x <= n; ++x) {
+        o[2 * x] = op(a[x], b[x]);
+        o[2 * x + 1] = op(a[x], b[x + 1]);
+    }
+}
+
 // Doubling and the extent after it: twice as large, at most the screen.
 void doubleExtent(PainterState& st) {
     st.wi = scaled(st.wi, 2);
@@ -169,18 +179,23 @@ void enlargeFilter(Canvas& cv, const FilterRow& f) {
         o[0] = same[0];
         o[1] = same[1];
         const std::uint32_t* src = snap.row(y);
+        // Blocks whose both columns lie in the image, then at most one half block.
+        const int pairs = std::min(nx, (w - 2) / 2);
+        const bool half = nx > pairs && 2 * (pairs + 1) < w;
         if (!between) {
-            for (int tx = 2; tx < blockEnd; ++tx) o[tx] = src[tx >> 1];
-        } else {
+            pairPixels(o, src, src, pairs, [](std::uint32_t a, std::uint32_t) { return a; });
+            if (half) o[2 * (pairs + 1)] = src[pairs + 1];
+        } else if (y + dy < h) {
             // Top-left is the pixel itself, the other three its mean with the
-            // right, lower and lower-right neighbour; a neighbour outside the
-            // image leaves the target as it was.
-            const bool lowerInside = y + dy < h;
-            const std::uint32_t* nb = lowerInside ? snap.row(y + dy) : nullptr;
-            for (int tx = 2; tx < blockEnd; ++tx) {
-                const int x = tx >> 1, dx = tx & 1;
-                o[tx] = (lowerInside && x + dx < w) ? meanPixel(src[x], nb[x + dx]) : same[tx];
-            }
+            // right, lower and lower-right neighbour. A right neighbour
+            // outside the image leaves the target as it was: only the half
+            // block can meet that.
+            const std::uint32_t* nb = snap.row(y + dy);
+            pairPixels(o, src, nb, pairs, meanPixel);
+            if (half) o[2 * (pairs + 1)] = meanPixel(src[pairs + 1], nb[pairs + 1]);
+        } else {
+            // The lower neighbour is outside the image: the row keeps what it had.
+            std::memcpy(o + 2, same + 2, static_cast<size_t>(blockEnd - 2) * sizeof(std::uint32_t));
         }
         if (blockEnd < w) std::memcpy(o + blockEnd, same + blockEnd, static_cast<size_t>(w - blockEnd) * sizeof(std::uint32_t));
     }
@@ -204,15 +219,29 @@ void reduceFilter(Canvas& cv, const FilterRow&) {
         mapAxis(cols, nx + 1, nx, [](int v) { return dotPixel(v / 2.0); });
         mapAxis(rows, ny + 1, ny, [](int v) { return dotPixel(v / 2.0); });
         PixelRows img = cv.surf.writeRows(QRect(0, 0, nx + 1, ny + 1));
+        // Stretches of target columns that have a source, and the rest.
+        std::vector<std::pair<int, int>> mapped, unmapped;
+        for (int tx = 0; tx <= nx;) {
+            const bool has = cols[static_cast<size_t>(tx)] >= 0;
+            int end = tx + 1;
+            while (end <= nx && (cols[static_cast<size_t>(end)] >= 0) == has) ++end;
+            (has ? mapped : unmapped).emplace_back(tx, end);
+            tx = end;
+        }
+        const int* from = cols.data();
         for (int ty = 0; ty <= ny; ++ty) {
             std::uint32_t* o = img.row(ty);
             const int sy = rows[static_cast<size_t>(ty)];
-            const std::uint32_t* src = sy >= 0 ? img.row(sy) : nullptr;
-            for (int tx = 0; tx <= nx; ++tx) {
-                const int sx = cols[static_cast<size_t>(tx)];
-                if (src && sx >= 0) o[tx] = src[sx] | 0xff000000u;
-                else if (ty >= 1 && tx >= 1) o[tx] = kWhitePixel;
+            // Row 0 and column 0 are never visited, so they never turn white.
+            if (sy < 0) {
+                if (ty >= 1) std::fill(o + 1, o + nx + 1, kWhitePixel);
+                continue;
             }
+            const std::uint32_t* src = img.row(sy);
+            for (const auto& [t0, t1] : mapped)
+                for (int tx = t0; tx < t1; ++tx) o[tx] = src[from[tx]] | 0xff000000u;
+            if (ty >= 1)
+                for (const auto& [t0, t1] : unmapped) std::fill(o + std::max(t0, 1), o + t1, kWhitePixel);
         }
     }
     cv.st.wi = scaled(cv.st.wi, 0.5);
