@@ -318,17 +318,17 @@ void moveFilter(Canvas& cv, const FilterRow& f) {
                 if (r[1] == r[0] + 1 && r[2] == r[0] + 2 && r[3] == r[0] + 3) run4[static_cast<size_t>(ty)] = 1;
                 else if (r[3] >= 0 && r[1] == r[0] - 1 && r[2] == r[0] - 2 && r[3] == r[0] - 3) run4[static_cast<size_t>(ty)] = -1;
             }
-            constexpr int kTile = 16;
+            constexpr int kTileRows = 16, kTileCols = 16;
             const std::uint32_t* const* f = from.data();
             // Tiles of rows start where the first block does, so that blocks fill them.
             int first = 0;
             while (first < h && run4[static_cast<size_t>(first)] == 0) ++first;
-            const int offset = first < h ? first % kTile : 0;
+            const int offset = first < h ? first % kTileRows : 0;
             for (int ty0 = 0, ty1 = 0; ty0 < h; ty0 = ty1) {
-                ty1 = std::min(h, ty0 == 0 && offset > 0 ? offset : ty0 + kTile);
+                ty1 = std::min(h, ty0 == 0 && offset > 0 ? offset : ty0 + kTileRows);
                 const bool rowsFull = unmappedRows[static_cast<size_t>(ty1)] == unmappedRows[static_cast<size_t>(ty0)];
-                for (int tx0 = 0; tx0 < w; tx0 += kTile) {
-                    const int tx1 = std::min(w, tx0 + kTile);
+                for (int tx0 = 0; tx0 < w; tx0 += kTileCols) {
+                    const int tx1 = std::min(w, tx0 + kTileCols);
                     const int unmapped = unmappedCols[static_cast<size_t>(tx1)] - unmappedCols[static_cast<size_t>(tx0)];
                     if (unmapped == tx1 - tx0) continue;  // nothing lands in these columns
                     const bool full = unmapped == 0;
