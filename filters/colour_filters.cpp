@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace pm {
 
@@ -53,6 +54,67 @@ void eachDot(Canvas& cv, const Scan& s, int dot, Op op) {
     }
 }
 
+// The same picture, built row by row for a dot width known to the
+// compiler. Each pixel ends with the colour of the last dot in the scan that
+// covers it: of the dots of its row's reach, the one in the latest column,
+// and within a column the lowest. Painting each image row with the dots that
+// reach it, columns left to right and within a column top to bottom, gives
+// just that, and keeps to the memory order. Every sample's colour is worked
+// out first: no dot reaches another sample point, so each still holds its
+// pixel from before the pass. The spans are the disc's: the widest k with
+// k^2 + dy^2 <= (dot / 2)^2 on each row dy.
+template <int Dot, class Op>
+void eachDotByRows(Canvas& cv, const Scan& s, Op op) {
+    constexpr int n = Dot / 2;
+    constexpr std::array<int, n + 1> half = [] {
+        std::array<int, n + 1> a{};
+        for (int dy = 0; dy <= n; ++dy)
+            while (4 * ((a[static_cast<size_t>(dy)] + 1) * (a[static_cast<size_t>(dy)] + 1) + dy * dy) <= Dot * Dot)
+                ++a[static_cast<size_t>(dy)];
+        return a;
+    }();
+    const int nx = s.x.inside, ny = s.y.inside, step = s.step;
+    if (nx <= 0 || ny <= 0) return;
+    const int w = cv.surf.width(), h = cv.surf.height();
+    PixelRows rows = cv.surf.writeRows(QRect(QPoint(1 - n, 1 - n), QPoint(s.lastX() + n, s.lastY() + n)));
+    std::vector<std::uint32_t> colour(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+    for (int j = 0; j < ny; ++j) {
+        const std::uint32_t* row = rows.row(1 + j * step);
+        std::uint32_t* c = colour.data() + static_cast<size_t>(j) * static_cast<size_t>(nx);
+        for (int i = 0; i < nx; ++i) c[i] = op(row[1 + i * step]);
+    }
+    // Columns whose dots lie wholly inside the image across.
+    const int iFrom = std::min(nx, (n - 1 + step - 1) / step);
+    const int iTo = w - 2 - n >= 0 ? std::max(iFrom, std::min(nx, (w - 2 - n) / step + 1)) : iFrom;
+    for (int yy = std::max(0, 1 - n), yEnd = std::min(h - 1, s.lastY() + n); yy <= yEnd; ++yy) {
+        std::uint32_t* row = rows.row(yy);
+        // The sample rows whose dots reach this row: 1 + j step within n of it.
+        const int j0 = std::max(0, (yy - n - 1 + step - 1 + step * n) / step - n);
+        const int j1 = std::min(ny - 1, (yy + n - 1) / step);
+        if (j0 > j1) continue;
+        auto clipped = [&](int i) {
+            const int x = 1 + i * step;
+            for (int j = j0; j <= j1; ++j) {
+                const int dy = yy - (1 + j * step);
+                const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
+                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                std::fill(row + std::max(x - hw, 0), row + std::min(x + hw, w - 1) + 1, c);
+            }
+        };
+        for (int i = 0; i < iFrom; ++i) clipped(i);
+        for (int i = iFrom; i < iTo; ++i) {
+            std::uint32_t* at = row + 1 + i * step;
+            for (int j = j0; j <= j1; ++j) {
+                const int dy = yy - (1 + j * step);
+                const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
+                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                for (int k = -hw; k <= hw; ++k) at[k] = c;
+            }
+        }
+        for (int i = iTo; i < nx; ++i) clipped(i);
+    }
+}
+
 // Runs the frame around one way of painting the samples. A failed read lies
 // outside the surface, and paints nothing in any of these filters; that
 // includes the wide greyscale and ink-wash dots, whose grey would otherwise
@@ -63,6 +125,12 @@ void colourFrame(Canvas& cv, const FilterRow& f, Op op) {
     const Scan s = scanOf(cv, f.step);
     setLastRead(cv, s, cv.surf.readRows());
     if (f.dot <= 1 && f.step == 1 && f.row) eachRow(cv, s, f.row);
+    else if (f.dot == 2) eachDotByRows<2>(cv, s, op);
+    else if (f.dot == 4) eachDotByRows<4>(cv, s, op);
+    else if (f.dot == 5) eachDotByRows<5>(cv, s, op);
+    else if (f.dot == 7) eachDotByRows<7>(cv, s, op);
+    else if (f.dot == 8) eachDotByRows<8>(cv, s, op);
+    else if (f.dot == 13) eachDotByRows<13>(cv, s, op);
     else eachDot(cv, s, f.dot, op);
     endFilter(cv);
 }

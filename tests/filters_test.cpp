@@ -601,4 +601,21 @@ TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
         }
 }
 
+// Surfaces narrower and lower than one dot: every dot is clipped on both
+// sides, and no pixel outside the image is touched.
+TEST_F(Filters, WideDotsOnSurfacesSmallerThanADot) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {2, 3}, {3, 2}, {7, 5}, {12, 9}, {15, 14}};
+    for (int g : {2, 3, 4, 7, 8, 21, 22, 23})
+        for (const auto& z : sizes) {
+            start(z.w, z.h);
+            noise(static_cast<std::uint32_t>(g * 31 + z.w));
+            pm::Surface ref(z.w, z.h);
+            ref.replaceImage(form->surf.image().copy());
+            const int want = plainWalk(ref, g, z.w, z.h);
+            menu("g" + std::to_string(g));
+            EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << " on " << z.w << " x " << z.h;
+            EXPECT_EQ(rb(), want) << "g" << g << " on " << z.w << " x " << z.h;
+        }
+}
+
 }  // namespace
