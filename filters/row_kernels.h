@@ -2,12 +2,15 @@
 // Row kernels of the colour filters with dot width 1 and step 1. Each is a
 // plain loop over a row of 0xffRRGGBB words in whole-number arithmetic with
 // its constants known to the compiler, so it vectorises: no look-ups, no
-// branches per pixel. Each gives exactly what the real-arithmetic formula of
-// its filter gives for every channel value 0 to 255 (the filter tests check
-// all of them).
+// branches per pixel (see row() below for processors without AVX2). Each
+// gives exactly what the real-arithmetic formula of its filter gives for
+// every channel value 0 to 255 (the filter tests check all of them).
 #include "filters/filter_frame.h"
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace pm::kernels {
 
@@ -81,6 +84,27 @@ struct ChannelOp {
                    channel<B>(p & 0xffu);
         }
     }
+    // Without AVX2, look-ups are quicker than the vector loop, whose 32-bit
+    // multiplies the baseline instruction set lacks: one table for red and
+    // one for green and blue together, built once.
+    static void byTables(std::uint32_t* px, int n) {
+        if constexpr (R.rule == Rule::Invert && G.rule == Rule::Invert && B.rule == Rule::Invert) {
+            for (int i = 0; i < n; ++i) px[i] ^= 0x00ffffffu;
+        } else {
+            static const std::vector<std::uint32_t> t = [] {
+                std::vector<std::uint32_t> a(256 + 65536);
+                for (std::uint32_t c = 0; c < 256; ++c) a[c] = channel<R>(c) << 16;
+                for (std::uint32_t gb = 0; gb < 65536; ++gb) a[256 + gb] = 0xff000000u | channel<G>(gb >> 8) << 8 | channel<B>(gb & 0xffu);
+                return a;
+            }();
+            const std::uint32_t* red = t.data();
+            const std::uint32_t* greenBlue = t.data() + 256;
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t p = px[i];
+                px[i] = red[(p >> 16) & 0xffu] | greenBlue[p & 0xffffu];
+            }
+        }
+    }
 };
 
 // Quotients of small sums by multiplying: x * 10923 / 2^16 is x / 6 and
@@ -99,6 +123,17 @@ struct GreyOp {
         if constexpr (L == 1) v = by3(s);
         else v = s / (3 * L) * L;
         return 0xff000000u | v * 0x010101u;
+    }
+    static void byTables(std::uint32_t* px, int n) {
+        static const std::array<std::uint32_t, 766> t = [] {
+            std::array<std::uint32_t, 766> a{};
+            for (std::uint32_t sum = 0; sum < 766; ++sum) a[sum] = 0xff000000u | (sum / (3 * L) * L) * 0x010101u;
+            return a;
+        }();
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t p = px[i];
+            px[i] = t[((p >> 16) & 0xffu) + ((p >> 8) & 0xffu) + (p & 0xffu)];
+        }
     }
 };
 
@@ -125,9 +160,12 @@ struct SharpenOp {
     }
 };
 
-// The loop itself, compiled twice: for the x86-64 baseline and, picked at
-// run time where the processor has it, for AVX2, whose vectors hold twice
-// the pixels. Nothing else differs, so both give the same words.
+// The loop itself. Where the processor has AVX2 (picked at run time, so
+// the program still runs on any x86-64), it is compiled for AVX2, whose
+// vectors hold twice the pixels; elsewhere the kernels that have look-up
+// tables use them, and the others the same loop on the baseline vectors.
+// Every way gives the same words. PELUMOVER_BASELINE_KERNELS=1 in the
+// environment keeps to the baseline, so the tests can check it too.
 template <class Op>
 [[gnu::always_inline]] inline void eachWord(std::uint32_t* px, int n) {
     for (int i = 0; i < n; ++i) px[i] = Op::op(px[i]);
@@ -136,6 +174,7 @@ template <class Op>
 #if defined(__x86_64__) && defined(__GNUC__)
 inline bool haveAvx2() {
     static const bool yes = [] {
+        if (const char* v = std::getenv("PELUMOVER_BASELINE_KERNELS"); v && *v == '1') return false;
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
@@ -155,7 +194,8 @@ void row(std::uint32_t* px, int n) {
         return;
     }
 #endif
-    eachWord<Op>(px, n);
+    if constexpr (requires { Op::byTables(px, n); }) Op::byTables(px, n);
+    else eachWord<Op>(px, n);
 }
 
 }  // namespace pm::kernels
