@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Times the filters beside the closest operations of libvips and ImageMagick
 # on the same 1920 x 1080 pixels, each against a plain copy of the image in
-# the same run, and prints the ratios. The tools run as programs on files in
-# their own uncompressed formats (.v and .mpc), best of several runs, so
-# their figures include start-up and file work; the filters' figures come
-# from the benchmark, in process.
+# the same run, and prints the ratios. Each side times only the operation:
+# the filters come from the benchmark, in process; libvips reports the time
+# of its own pipeline (--vips-progress, "done in"), best of several runs, on
+# its uncompressed format; ImageMagick repeats the operation in one process
+# (-bench) on its memory-mapped pixel cache (.mpc) and reports the rate.
+# Both tools run once on all cores, as they do by default, and once on one
+# thread, as the filters do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,38 +30,54 @@ trap 'rm -rf "$work"' EXIT
 vips copy "$work/in.png" "$work/in.v"
 "$IM" "$work/in.png" "$work/in.mpc"
 
-# Best wall time in milliseconds of a command, over 7 runs.
-best() {
-  local b=999999999 s e t
+# libvips: the best of 7 runs of its own timing, in milliseconds. $1 is the
+# thread count (0: all cores), then the operation and its arguments.
+vips_ms() {
+  local n=$1 op=$2 b="" t; shift 2
+  local conc=(); [ "$n" -gt 0 ] && conc=(--vips-concurrency="$n")
   for _ in 1 2 3 4 5 6 7; do
-    s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N)
-    t=$(( (e - s) / 1000 )); [ $t -lt $b ] && b=$t
+    t=$(vips "$op" "$work/in.v" "$work/out.v" "$@" "${conc[@]}" --vips-progress 2>&1 | tr '\r' '\n' |
+        sed -n 's/.*done in \([0-9.]*\)s.*/\1/p' | tail -1)
+    [ -n "$t" ] || { echo "vips $op gave no timing" >&2; exit 1; }
+    b=$(awk -v t="$t" -v b="$b" 'BEGIN { t *= 1000; print (b == "" || t < b + 0) ? t : b }')
   done
-  echo "scale=3; $b / 1000" | bc
+  echo "$b"
+}
+# ImageMagick: 30 repetitions in one process; milliseconds per repetition on
+# one thread ($1 = 1) or at the best thread count ($1 = 0).
+im_ms() {
+  local n=$1; shift
+  "$IM" "$work/in.mpc" -bench 30 "$@" null: 2>&1 |
+    awk -v one="$n" '/Performance\[/ { split($0, a, /[][]/); th = a[2]; ips = $3; sub(/ips/, "", ips);
+                       ms = 1000 / ips; if (one == 1 && th != 1) next; if (best == "" || ms < best) best = ms }
+                     END { printf "%.3f", best }'
 }
 
 csv="$work/bench.csv"
-build/bench/pelumover_filter_bench --benchmark_format=csv --benchmark_min_time=0.3 \
+build/bench/pelumover_filter_bench --benchmark_format=csv --benchmark_repetitions=5 --benchmark_min_time=0.3 \
+  --benchmark_report_aggregates_only=true \
   --benchmark_filter='CopyImageIntoBuffer|BM_Filter/(1|5|24|25|29|30|31|33)$' 2>/dev/null >"$csv"
-ours() { awk -F, -v n="\"$1\"" '$1 == n { print $4 }' "$csv"; }  # cpu_time, in ms
+ours() { awk -F, -v n="\"$1_median\"" '$1 == n { print $3 }' "$csv"; }  # median real time, in ms
 ours_copy=$(ours BM_CopyImageIntoBuffer)
 
-vips_copy=$(best vips copy "$work/in.v" "$work/out.v")
-im_copy=$(best "$IM" "$work/in.mpc" "$work/out.mpc")
+vips_copy=$(vips_ms 0 copy); vips_copy1=$(vips_ms 1 copy)
+im_copy=$(im_ms 0); im_copy1=$(im_ms 1)
 
-printf '%-22s %10s %8s %10s %8s %10s %8s\n' operation pelumover x-copy libvips x-copy imagemagick x-copy
-printf '%-22s %10.3f %8s %10.3f %8s %10.3f %8s\n' "plain copy (ms)" "$ours_copy" 1 "$vips_copy" 1 "$im_copy" 1
-row() {  # name, filter number, vips arguments..., --, ImageMagick arguments...
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+fmt='%-22s %9s %6s | %9s %6s %9s %6s | %9s %6s %9s %6s\n'
+printf "$fmt" "ms (x own copy)" pelumover "" libvips "" "vips 1t" "" imagemagick "" "im 1t" ""
+printf "$fmt" "plain copy" "$ours_copy" 1 "$vips_copy" 1 "$vips_copy1" 1 "$im_copy" 1 "$im_copy1" 1
+row() {  # name, filter number, vips operation and arguments..., --, ImageMagick arguments...
   local name=$1 g=$2; shift 2
   local va=() ia=()
   while [ "$1" != -- ]; do va+=("$1"); shift; done; shift
   ia=("$@")
-  local o v i
+  local o v v1 i i1
   o=$(ours "BM_Filter/$g")
-  v=$(best vips "${va[0]}" "$work/in.v" "$work/out.v" "${va[@]:1}")
-  i=$(best "$IM" "$work/in.mpc" "${ia[@]}" "$work/out.mpc")
-  printf '%-22s %10.3f %8.2f %10.3f %8.2f %10.3f %8.2f\n' "$name (g$g)" "$o" "$(echo "$o / $ours_copy" | bc -l)" \
-    "$v" "$(echo "$v / $vips_copy" | bc -l)" "$i" "$(echo "$i / $im_copy" | bc -l)"
+  v=$(vips_ms 0 "${va[@]}"); v1=$(vips_ms 1 "${va[@]}")
+  i=$(im_ms 0 "${ia[@]}"); i1=$(im_ms 1 "${ia[@]}")
+  printf "$fmt" "$name (g$g)" "$o" "$(ratio "$o" "$ours_copy")" "$v" "$(ratio "$v" "$vips_copy")" \
+    "$v1" "$(ratio "$v1" "$vips_copy1")" "$i" "$(ratio "$i" "$im_copy")" "$i1" "$(ratio "$i1" "$im_copy1")"
 }
 row greyscale 1 colourspace b-w -- -colorspace Gray
 row invert 24 invert -- -negate

@@ -17,15 +17,11 @@ int packedChannel(double v) { return std::clamp(toIntEven(v), 0, 255); }
 // Dot width 1 and step 1: each point is rewritten once from its own value,
 // so going row by row paints what the column-major scan paints, and keeps
 // to the memory order of the image.
-template <class Op>
-void eachPixel(Canvas& cv, const Scan& s, Op op) {
+void eachRow(Canvas& cv, const Scan& s, RowKernel kernel) {
     const int nx = s.x.inside, ny = s.y.inside;
     if (nx <= 0 || ny <= 0) return;
     PixelRows rows = cv.surf.writeRows(QRect(1, 1, nx, ny));
-    for (int y = 1; y <= ny; ++y) {
-        std::uint32_t* r = rows.row(y);
-        for (int x = 1; x <= nx; ++x) r[x] = op(r[x]);
-    }
+    for (int y = 1; y <= ny; ++y) kernel(rows.row(y) + 1, nx);
 }
 
 // Wider dots, in the frame's order: down each column, columns left to
@@ -58,6 +54,67 @@ void eachDot(Canvas& cv, const Scan& s, int dot, Op op) {
     }
 }
 
+// The same picture, built row by row for a dot width known to the
+// compiler. Each pixel ends with the colour of the last dot in the scan that
+// covers it: of the dots of its row's reach, the one in the latest column,
+// and within a column the lowest. Painting each image row with the dots that
+// reach it, columns left to right and within a column top to bottom, gives
+// just that, and keeps to the memory order. Every sample's colour is worked
+// out first: no dot reaches another sample point, so each still holds its
+// pixel from before the pass. The spans are the disc's: the widest k with
+// k^2 + dy^2 <= (dot / 2)^2 on each row dy.
+template <int Dot, class Op>
+void eachDotByRows(Canvas& cv, const Scan& s, Op op) {
+    constexpr int n = Dot / 2;
+    constexpr std::array<int, n + 1> half = [] {
+        std::array<int, n + 1> a{};
+        for (int dy = 0; dy <= n; ++dy)
+            while (4 * ((a[static_cast<size_t>(dy)] + 1) * (a[static_cast<size_t>(dy)] + 1) + dy * dy) <= Dot * Dot)
+                ++a[static_cast<size_t>(dy)];
+        return a;
+    }();
+    const int nx = s.x.inside, ny = s.y.inside, step = s.step;
+    if (nx <= 0 || ny <= 0) return;
+    const int w = cv.surf.width(), h = cv.surf.height();
+    PixelRows rows = cv.surf.writeRows(QRect(QPoint(1 - n, 1 - n), QPoint(s.lastX() + n, s.lastY() + n)));
+    std::vector<std::uint32_t> colour(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+    for (int j = 0; j < ny; ++j) {
+        const std::uint32_t* row = rows.row(1 + j * step);
+        std::uint32_t* c = colour.data() + static_cast<size_t>(j) * static_cast<size_t>(nx);
+        for (int i = 0; i < nx; ++i) c[i] = op(row[1 + i * step]);
+    }
+    // Columns whose dots lie wholly inside the image across.
+    const int iFrom = std::min(nx, (n - 1 + step - 1) / step);
+    const int iTo = w - 2 - n >= 0 ? std::max(iFrom, std::min(nx, (w - 2 - n) / step + 1)) : iFrom;
+    for (int yy = std::max(0, 1 - n), yEnd = std::min(h - 1, s.lastY() + n); yy <= yEnd; ++yy) {
+        std::uint32_t* row = rows.row(yy);
+        // The sample rows whose dots reach this row: 1 + j step within n of it.
+        const int j0 = std::max(0, (yy - n - 1 + step - 1 + step * n) / step - n);
+        const int j1 = std::min(ny - 1, (yy + n - 1) / step);
+        if (j0 > j1) continue;
+        auto clipped = [&](int i) {
+            const int x = 1 + i * step;
+            for (int j = j0; j <= j1; ++j) {
+                const int dy = yy - (1 + j * step);
+                const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
+                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                std::fill(row + std::max(x - hw, 0), row + std::min(x + hw, w - 1) + 1, c);
+            }
+        };
+        for (int i = 0; i < iFrom; ++i) clipped(i);
+        for (int i = iFrom; i < iTo; ++i) {
+            std::uint32_t* at = row + 1 + i * step;
+            for (int j = j0; j <= j1; ++j) {
+                const int dy = yy - (1 + j * step);
+                const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
+                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                for (int k = -hw; k <= hw; ++k) at[k] = c;
+            }
+        }
+        for (int i = iTo; i < nx; ++i) clipped(i);
+    }
+}
+
 // Runs the frame around one way of painting the samples. A failed read lies
 // outside the surface, and paints nothing in any of these filters; that
 // includes the wide greyscale and ink-wash dots, whose grey would otherwise
@@ -67,7 +124,13 @@ void colourFrame(Canvas& cv, const FilterRow& f, Op op) {
     beginFilter(cv, f.dot);
     const Scan s = scanOf(cv, f.step);
     setLastRead(cv, s, cv.surf.readRows());
-    if (f.dot <= 1 && f.step == 1) eachPixel(cv, s, op);
+    if (f.dot <= 1 && f.step == 1 && f.row) eachRow(cv, s, f.row);
+    else if (f.dot == 2) eachDotByRows<2>(cv, s, op);
+    else if (f.dot == 4) eachDotByRows<4>(cv, s, op);
+    else if (f.dot == 5) eachDotByRows<5>(cv, s, op);
+    else if (f.dot == 7) eachDotByRows<7>(cv, s, op);
+    else if (f.dot == 8) eachDotByRows<8>(cv, s, op);
+    else if (f.dot == 13) eachDotByRows<13>(cv, s, op);
     else eachDot(cv, s, f.dot, op);
     endFilter(cv);
 }
@@ -86,54 +149,12 @@ void greyFilter(Canvas& cv, const FilterRow& f) {
 }
 
 void channelFilter(Canvas& cv, const FilterRow& f) {
-    // Inversion is one exclusive or of the three channels.
-    if (f.ch[0].rule == Rule::Invert && f.ch[1].rule == Rule::Invert && f.ch[2].rule == Rule::Invert) {
-        colourFrame(cv, f, [](std::uint32_t p) { return p ^ 0x00ffffffu; });
-        return;
-    }
-    // Each channel on its own: one table per channel, already in place in the
-    // word; green and blue, the low half of the word, share one larger table
-    // so that a pixel takes two look-ups.
-    std::array<std::array<std::uint32_t, 256>, 3> t{};
-    for (int ch = 0; ch < 3; ++ch) {
-        const ChannelRule& rule = f.ch[ch];
-        for (int c = 0; c < 256; ++c) {
-            double v = 0;
-            switch (rule.rule) {
-            case Rule::Lift: v = std::floor(c + (255 - c) / rule.a); break;
-            case Rule::Scale: v = c * rule.a / rule.b; break;
-            case Rule::Curve: v = c + rule.a * c * (255 - c) / 255; break;
-            case Rule::Invert: v = 255 - c; break;
-            }
-            t[static_cast<size_t>(ch)][static_cast<size_t>(c)] = static_cast<std::uint32_t>(packedChannel(v)) << (16 - 8 * ch);
-        }
-    }
-    static thread_local std::vector<std::uint32_t> low(65536);
-    for (size_t gb = 0; gb < 65536; ++gb) low[gb] = 0xff000000u | t[1][gb >> 8] | t[2][gb & 0xffu];
-    const std::uint32_t* lo = low.data();
-    const std::uint32_t* hi = t[0].data();
-    colourFrame(cv, f, [lo, hi](std::uint32_t p) { return hi[(p >> 16) & 0xffu] | lo[p & 0xffffu]; });
-}
-
-void strengthFilter(Canvas& cv, const FilterRow& f) {
-    // With the mean M = S / 3 of the channel sum S, floor((c + M) / 2) is
-    // floor((3c + S) / 6) and floor(2c - M) is floor((6c - S) / 3), exactly:
-    // whole numbers keep the floor off rounding noise.
-    if (f.family == Family::Soften) {
-        colourFrame(cv, f, [](std::uint32_t p) {
-            const int r = redOf(p), g = greenOf(p), b = blueOf(p), sum = r + g + b;
-            return pixelOf((3 * r + sum) / 6, (3 * g + sum) / 6, (3 * b + sum) / 6);
-        });
-        return;
-    }
-    colourFrame(cv, f, [](std::uint32_t p) {
-        const int r = redOf(p), g = greenOf(p), b = blueOf(p), sum = r + g + b;
-        // Below 0 is set to 0 by the filter, above 255 taken as 255 by the packing.
-        auto away = [sum](int c) {
-            const int t = 6 * c - sum;
-            return std::clamp(t >= 0 ? t / 3 : -((2 - t) / 3), 0, 255);
-        };
-        return pixelOf(away(r), away(g), away(b));
+    // Every row of these families has dot width 1 and its own row kernel; a
+    // wider dot would take its colour from the same kernel, one pixel at a time.
+    const RowKernel kernel = f.row;
+    colourFrame(cv, f, [kernel](std::uint32_t p) {
+        kernel(&p, 1);
+        return p;
     });
 }
 

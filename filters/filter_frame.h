@@ -83,18 +83,23 @@ struct ChannelRule {
 
 enum MoveKind : std::uint8_t { kMirror, kTurnRight, kTurnLeft, kHalfTurn };
 
+// Rewrites n pixels of one row, each from its own value: the work of a
+// filter with dot width 1 and step 1 on one row of its extent.
+using RowKernel = void (*)(std::uint32_t* px, int n);
+
 struct FilterRow {
     Family family;
     int dot = 1, step = 1;
     double level = 1;   // Grey: the size of one grey level
     ChannelRule ch[3];  // Channels: red, green, blue
     int variant = 0;
+    RowKernel row = nullptr;  // colour families: the kernel of a dot-1, step-1 row
 };
 
 // Family routines, in their own units; each runs the whole frame.
 void greyFilter(Canvas& cv, const FilterRow& f);
+// Tints, inversion, curves and colour strength: each pixel from its own colour.
 void channelFilter(Canvas& cv, const FilterRow& f);
-void strengthFilter(Canvas& cv, const FilterRow& f);
 void coarseFilter(Canvas& cv, const FilterRow& f);
 void enlargeFilter(Canvas& cv, const FilterRow& f);
 void reduceFilter(Canvas& cv, const FilterRow& f);

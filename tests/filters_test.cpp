@@ -18,6 +18,7 @@ using pmtest::FormTest;
 using pmtest::kWhite;
 
 int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+int packed(double r, double g, double b);
 
 class Filters : public FormTest {
 protected:
@@ -117,6 +118,69 @@ TEST_F(Filters, ColoursOfEachFamily) {
         menu("g" + std::to_string(c.g));
         EXPECT_EQ(pixel(11, 11), rgb(c.out[0], c.out[1], c.out[2]))
             << "g" << c.g << " on (" << c.in[0] << ", " << c.in[1] << ", " << c.in[2] << ")";
+    }
+}
+
+// Each filter that rewrites a pixel from its own colour, in plain real
+// arithmetic, for checking the whole-number kernels on every channel value.
+int realColour(int g, double R, double G, double B) {
+    struct Ch {
+        char rule;  // 'l' lift, 's' scale, 'c' curve, 'i' invert
+        double a, b;
+    };
+    auto apply = [](Ch c, double v) {
+        switch (c.rule) {
+        case 'l': return std::floor(v + (255 - v) / c.a);
+        case 's': return v * c.a / c.b;
+        case 'c': return v + c.a * v * (255 - v) / 255;
+        default: return 255 - v;
+        }
+    };
+    const Ch l4{'l', 4, 1}, l2{'l', 2, 1}, l8{'l', 8, 1}, s78{'s', 7, 8}, s34{'s', 3, 4};
+    const struct { int g; Ch r, gr, b; } tints[] = {
+        {9, l4, s78, s78},   {10, l2, s34, s34},  {11, s78, l4, s78},  {12, s34, l2, s34},
+        {13, s78, s78, l4},  {14, s34, s34, l2},  {15, l8, l8, s34},   {16, l4, l4, {'s', 1, 2}},
+        {17, l2, l4, {'s', 1, 4}}, {18, {'l', 1.5, 1}, {'l', 3, 1}, {'s', 1, 8}},
+        {24, {'i', 0, 0}, {'i', 0, 0}, {'i', 0, 0}},
+        {25, {'c', 0.5, 0}, {'c', 0.5, 0}, {'c', 0.5, 0}}, {26, {'c', 1, 0}, {'c', 1, 0}, {'c', 1, 0}},
+        {27, {'c', -0.5, 0}, {'c', -0.5, 0}, {'c', -0.5, 0}}, {28, {'c', -1, 0}, {'c', -1, 0}, {'c', -1, 0}},
+    };
+    for (const auto& t : tints)
+        if (t.g == g) return packed(apply(t.r, R), apply(t.gr, G), apply(t.b, B));
+    const double M = (R + G + B) / 3;
+    auto away = [M](double c) { return std::max(0.0, std::floor(2 * c - M)); };
+    switch (g) {
+    case 1: return packed(std::floor(M), std::floor(M), std::floor(M));
+    case 19: return packed(std::floor((R + M) / 2), std::floor((G + M) / 2), std::floor((B + M) / 2));
+    case 20: return packed(away(R), away(G), away(B));
+    }
+    return -2;
+}
+
+// Every red, green and blue value 0 to 255 meets every other of a channel
+// somewhere in a 258 x 258 picture, so each kernel is checked on all values
+// of each channel, and the mean-based ones on 65536 mixes.
+TEST_F(Filters, KernelsGiveTheRealArithmeticOnEveryChannelValue) {
+    const int filters[] = {1, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28};
+    auto in = [](int x, int y) { return rgb(x - 1, y - 1, (3 * x + 5 * y) & 255); };
+    for (int g : filters) {
+        start(258, 258);
+        {
+            pm::PixelRows rows = form->surf.writeRows();
+            for (int y = 1; y <= 256; ++y)
+                for (int x = 1; x <= 256; ++x) rows.row(y)[x] = pm::packedToPixel(in(x, y));
+        }
+        menu("g" + std::to_string(g));
+        int differ = 0;
+        for (int y = 1; y <= 256; ++y)
+            for (int x = 1; x <= 256; ++x) {
+                const int c = in(x, y);
+                const int want = realColour(g, c & 255, (c >> 8) & 255, c >> 16);
+                if (pixel(x, y) != want && differ++ < 3)
+                    ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", " << (c >> 16) << ": "
+                                  << pixel(x, y) << " instead of " << want;
+            }
+        EXPECT_EQ(differ, 0) << "g" << g;
     }
 }
 
@@ -511,6 +575,46 @@ TEST_F(Filters, PaintWhatThePlainWalkOfTheFramePaints) {
                     if (form->surf.getPixel(x, y) != ref.getPixel(x, y) && differ++ == 0) firstX = x, firstY = y;
             EXPECT_EQ(differ, 0) << "g" << g << " on " << e.w << " x " << e.h << ", first at " << firstX << ", " << firstY;
             EXPECT_EQ(rb(), want) << "g" << g << " on " << e.w << " x " << e.h;
+        }
+}
+
+// Where nothing lands, the mirror and the turns leave what Cls leaves: the
+// background colour, and over it the background picture where there is one.
+TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
+    QImage picture(23, 35, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 11 + y * 1000));
+    for (bool withPicture : {false, true})
+        for (int g : {30, 31, 32, 33}) {
+            start(61, 47);
+            form->surf.setBackColor(rgb(9, 8, 7));
+            if (withPicture) form->surf.setPicture(picture);
+            noise(static_cast<std::uint32_t>(g));
+            pm::Surface ref(61, 47);
+            ref.setBackColor(rgb(9, 8, 7));
+            if (withPicture) ref.setPicture(picture);
+            ref.replaceImage(form->surf.image().copy());
+            extentPixels(40.5, 30);
+            plainWalk(ref, g, 40.5, 30);
+            menu("g" + std::to_string(g));
+            EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << (withPicture ? " over a picture" : "");
+        }
+}
+
+// Surfaces narrower and lower than one dot: every dot is clipped on both
+// sides, and no pixel outside the image is touched.
+TEST_F(Filters, WideDotsOnSurfacesSmallerThanADot) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {2, 3}, {3, 2}, {7, 5}, {12, 9}, {15, 14}};
+    for (int g : {2, 3, 4, 7, 8, 21, 22, 23})
+        for (const auto& z : sizes) {
+            start(z.w, z.h);
+            noise(static_cast<std::uint32_t>(g * 31 + z.w));
+            pm::Surface ref(z.w, z.h);
+            ref.replaceImage(form->surf.image().copy());
+            const int want = plainWalk(ref, g, z.w, z.h);
+            menu("g" + std::to_string(g));
+            EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << " on " << z.w << " x " << z.h;
+            EXPECT_EQ(rb(), want) << "g" << g << " on " << z.w << " x " << z.h;
         }
 }
 
