@@ -9,7 +9,7 @@ packages=(
   qt6-image-formats-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xauth
+  xvfb xauth openbox xdotool x11-utils libx11-dev
 )
 
 missing=()
