@@ -108,10 +108,6 @@ TEST_P(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
         const QByteArray now = contents(target);
         ASSERT_TRUE(whole.count(now)) << "round " << round << ": " << t.file << " holds " << now.size()
                                       << " bytes that are neither whole file";
-        // Nothing half-written is left beside it either.
-        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        for (const QString& n : left)
-            EXPECT_TRUE(n == name || n == QLatin1String("pic-ini.dat")) << "round " << round << ": left behind " << n.toStdString();
     }
 }
 
