@@ -43,15 +43,18 @@ seed() {
 }
 
 run() {
-  local t=$1 maxlen
+  local t=$1 maxlen extra=()
   case $t in settings) maxlen=2048 ;; script) maxlen=8192 ;; *) maxlen=65536 ;; esac
+  [ -f "tests/fuzz/$t.dict" ] && extra+=(-dict="$root/tests/fuzz/$t.dict")
+  # Whole pictures of every format stay as they are, to be mutated further.
+  [ "$t" = picture ] && extra+=(-reduce_inputs=0)
   seed "$t"
   mkdir -p "build-fuzz/artifacts/$t" "build-fuzz/work/$t"
   # Inside its own folder, so nothing it writes lands elsewhere.
   (cd "build-fuzz/work/$t" &&
     "$root/build-fuzz/tests/fuzz/fuzz_$t" \
       -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 -timeout=20 \
-      -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$t/" \
+      -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$t/" "${extra[@]}" \
       "$root/build-fuzz/corpus/$t" >"$root/build-fuzz/$t.log" 2>&1) || true
   mkdir -p "tests/data/fuzz-regressions/$t"
   find "build-fuzz/artifacts/$t" -type f -exec cp {} "tests/data/fuzz-regressions/$t/" \;

@@ -62,6 +62,9 @@ struct Target {
     const char* file;
 };
 
+// Named in test output by what it writes.
+void PrintTo(const Target& t, std::ostream* os) { *os << t.kind; }
+
 class CrashSafety : public ::testing::TestWithParam<Target> {};
 
 TEST_P(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFileWhole) {

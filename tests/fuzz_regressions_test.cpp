@@ -16,6 +16,9 @@ struct Target {
     Entry entry;
 };
 
+// Named in test output by what it writes.
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+
 class FuzzRegressions : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzRegressions, KeptInputsRunClean) {

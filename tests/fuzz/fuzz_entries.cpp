@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cctype>
@@ -89,6 +90,26 @@ std::string confined(std::string_view script) {
     return out;
 }
 
+// The decoders are outside the fuzzer's sight, so the outcome is shown to it
+// through counters it reads as coverage of their own: each format, loaded
+// or refused, and each size class, so that an input of each is kept and
+// mutated further.
+#if defined(__clang__)
+__attribute__((section("__libfuzzer_extra_counters")))
+#endif
+std::uint8_t gOutcome[64 + 256];
+
+void noteOutcome(const QByteArray& format, bool loaded, int w, int h) {
+    static const char* const kFormats[] = {"bmp", "png", "jpeg", "gif", "tiff", "webp", "tga", "ico", "pbm", "pgm",
+                                           "ppm", "xpm", "xbm", "cur", "wbmp", "icns", "jp2", "svg"};
+    size_t f = std::size(kFormats);
+    for (size_t i = 0; i < std::size(kFormats); ++i)
+        if (format == kFormats[i]) f = i;
+    ++gOutcome[f * 2 + (loaded ? 1 : 0)];
+    auto bucket = [](int v) { size_t b = 0; while (v > 1 && b < 15) v >>= 1, ++b; return b; };
+    ++gOutcome[64 + bucket(w) * 16 + bucket(h)];
+}
+
 }  // namespace
 
 std::string settingsInput(const std::uint8_t* data, std::size_t size) {
@@ -149,6 +170,8 @@ std::string pictureInput(const std::uint8_t* data, std::size_t size) {
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
     if (form.clickMenu("bmpopen") != pm::MenuResult::Done) return "the open command did not run";
+    const std::optional<QImage>& pic = form.surf.picture();
+    noteOutcome(QImageReader::imageFormat(path), pic.has_value(), pic ? pic->width() : 0, pic ? pic->height() : 0);
     // The extent never exceeds the screen.
     if (form.st.wi.d() > form.st.aa.d() || form.st.he.d() > form.st.bb.d() || form.st.wi.d() < 0 || form.st.he.d() < 0)
         return "extent " + form.st.wi.format() + " x " + form.st.he.format();
