@@ -57,9 +57,14 @@ run() {
       -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$t/" "${extra[@]}" \
       "$root/build-fuzz/corpus/$t" >"$root/build-fuzz/$t.log" 2>&1) || true
   mkdir -p "tests/data/fuzz-regressions/$t"
-  find "build-fuzz/artifacts/$t" -type f -exec cp {} "tests/data/fuzz-regressions/$t/" \;
+  # Crashes, hangs, memory blow-ups and leaks are kept; inputs that were only
+  # slow (a long drag, say) are named in the log but not replayed.
+  local kept
+  kept=$(find "build-fuzz/artifacts/$t" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \))
+  for f in $kept; do cp "$f" "tests/data/fuzz-regressions/$t/"; done
   echo "fuzz $t: $(grep -E 'stat::number_of_executed_units' "build-fuzz/$t.log" | awk '{print $2}') runs," \
-       "$(find "build-fuzz/artifacts/$t" -type f | wc -l) findings (log: build-fuzz/$t.log)"
+       "$(echo -n "$kept" | grep -c .) findings, $(find "build-fuzz/artifacts/$t" -name 'slow-unit-*' | wc -l) slow inputs" \
+       "(log: build-fuzz/$t.log)"
 }
 
 # Two at a time: the machine is shared.

@@ -27,8 +27,9 @@ done
 [ -x "$app" ] && [ -x "$probe" ] || { echo "monkey: needs --app and --probe" >&2; exit 2; }
 app=$(realpath "$app") probe=$(realpath "$probe")
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "monkey: SKIPPED: $tool is not installed, so no X server can be started"; exit 77; }
+command -v Xvfb >/dev/null || { echo "monkey: SKIPPED: Xvfb is not installed, so no X server can be started"; exit 77; }
+for tool in openbox xdotool xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "monkey: FAILED: $tool is missing (scripts/bootstrap.sh installs it)"; exit 1; }
 done
 
 work=$(mktemp -d /tmp/pelumover-monkey.XXXXXX)
