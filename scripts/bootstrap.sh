@@ -9,7 +9,7 @@ packages=(
   qt6-image-formats-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev
   dpkg-dev file
 )
 

@@ -332,6 +332,25 @@ bool parseInt(const char* s, int& v, int hi) {
     return true;
 }
 
+// A line longer than this is refused before more of it is read, so a
+// script without line ends cannot take all memory.
+constexpr size_t kMaxLineBytes = 16u << 20;
+
+enum class Read { Line, End, TooLong };
+
+// Like getline, but stops reading once the line passes the limit.
+Read readLine(std::istream& in, std::string& s) {
+    s.clear();
+    std::streambuf* b = in.rdbuf();
+    for (;;) {
+        const int c = b->sbumpc();
+        if (c == std::char_traits<char>::eof()) return s.empty() ? Read::End : Read::Line;
+        if (c == '\n') return Read::Line;
+        if (s.size() == kMaxLineBytes) return Read::TooLong;
+        s.push_back(static_cast<char>(c));
+    }
+}
+
 int usage(const std::string& why) {
     std::cerr << "pelumover-script: " << why << "\n"
               << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n";
@@ -350,7 +369,14 @@ int runScript(std::istream& in, std::ostream& out, std::ostream& err, const Form
         return 2;
     }
     std::string text;
-    for (long n = 1; std::getline(in, text); ++n) {
+    for (long n = 1;; ++n) {
+        const Read got = readLine(in, text);
+        if (got == Read::End) break;
+        if (got == Read::TooLong) {
+            out.flush();
+            err << "line " << n << ": longer than " << kMaxLineBytes << " bytes\n";
+            return 2;
+        }
         try {
             const bool more = r->line(text);
             if (afterLine) afterLine(n);
