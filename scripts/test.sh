@@ -11,5 +11,8 @@ bash scripts/build.sh
 if [ "${PELUMOVER_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$(nproc)"
-  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
+  # The package check and the two long sessions in the real window ran in the
+  # normal build already; under the sanitizers the short real-window test stays.
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" \
+     -E '^(debian_package|monkey_window|window_session_matches_runner)$')
 fi
