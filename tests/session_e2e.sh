@@ -35,27 +35,9 @@ done
 convert=/usr/bin/convert
 [ -x $convert ] || convert=$(command -v convert) || fail "convert is missing: run scripts/bootstrap.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || skip "Xvfb could not start: $(head -c 300 "$work/xvfb.log")"
-export DISPLAY=:$(tr -d '\n' <"$work/display")
-export QT_QPA_PLATFORM=xcb  # the real X window, whatever the test run set
+. "$(dirname "$0")/../scripts/x-session.sh"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+x_session "$W" "$H" skip
 # The Japanese characters typed get keys of their own before the program
 # starts: xdotool would otherwise remap a key for each character while the
 # program reads the keyboard, and characters get lost.
