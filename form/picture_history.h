@@ -61,7 +61,8 @@ private:
     static std::size_t sizeOf(const Step& step);
     static Background backgroundOf(const Surface& s, const PainterState& st);
     static void exchange(Step& step, Surface& s, PainterState& st);
-    void trim();
+    // Drops the oldest steps over the limits; their buffers go back to the surface.
+    void trim(Surface& s);
 
     std::size_t budget_;
     std::size_t bytes_ = 0;

@@ -131,6 +131,10 @@ public:
     void startJournal();
     // Stops the journal and hands over what it kept.
     WriteJournal takeJournal();
+    // Takes back what a journal kept once it is no longer wanted, so that
+    // later journals reuse its tile buffers and its image instead of fresh
+    // memory (whose first touch costs a page fault per 4 KB).
+    void recycle(WriteJournal&& j);
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();
@@ -173,6 +177,10 @@ private:
     int tilesX_ = 0;
     std::vector<std::uint8_t> tileSaved_;
     WriteJournal journal_;
+    // Buffers of dropped journals: tiles, and one image of the current size.
+    std::vector<std::vector<std::uint32_t>> spareTiles_;
+    QImage spareImage_;
+    bool takeSpareImage(QImage& into);
 };
 
 }  // namespace pm
