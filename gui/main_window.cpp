@@ -81,6 +81,8 @@ QRect toSurface(const QRect& r, double scale) {
     return QRect(l, t, rr - l, b - t);
 }
 
+bool sameMarks(const MenuMarks& a, const MenuMarks& b) { return a.mode == b.mode && a.brush == b.brush && a.width == b.width; }
+
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
     return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
@@ -159,6 +161,7 @@ void MainWindow::buildMenus() {
         // shows for the run, and no event is handled until it ends.
         const bool busy = menuTitles()[static_cast<size_t>(c.menu)].name == "gazou";
         connect(a, &QAction::triggered, this, [this, name, busy] {
+            marksMayDiffer_ = true;
             if (closed_) return;
             userActed();
             if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -230,10 +233,16 @@ void MainWindow::sync() {
         QSignalBlocker block(sliders_[c]);
         sliders_[c]->setValue(ctl.slider(c + 1));
     }
-    for (MarkedItem& m : marked_) {
-        const bool want = m.command->checked(ctl.marks, m.command->mark);
-        if (want != m.shown || m.action->isChecked() != want) m.action->setChecked(want);
-        m.shown = want;
+    // The marks are gone through only when they changed, or when a menu
+    // choice may have toggled an item by itself: most moves change none.
+    if (marksMayDiffer_ || !sameMarks(ctl.marks, shownMarks_)) {
+        for (MarkedItem& m : marked_) {
+            const bool want = m.command->checked(ctl.marks, m.command->mark);
+            if (want != m.shown || m.action->isChecked() != want) m.action->setChecked(want);
+            m.shown = want;
+        }
+        shownMarks_ = ctl.marks;
+        marksMayDiffer_ = false;
     }
 
     if (ctl.swatch != shownSwatch_) {

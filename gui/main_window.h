@@ -89,6 +89,8 @@ private:
         bool shown;
     };
     std::vector<MarkedItem> marked_;
+    MenuMarks shownMarks_;
+    bool marksMayDiffer_ = true;
     int shownSwatch_ = -1;
     int shownPointer_ = -1;
     std::function<void()> onClosed_;
