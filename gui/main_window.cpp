@@ -230,6 +230,7 @@ void MainWindow::sync() {
     const Controls& ctl = form_.ctl;
     for (int c = 0; c < 3; ++c) {
         if (sliders_[c]->value() == ctl.slider(c + 1)) continue;
+        holdRepaint(sliders_[c]);
         QSignalBlocker block(sliders_[c]);
         sliders_[c]->setValue(ctl.slider(c + 1));
     }
@@ -246,6 +247,7 @@ void MainWindow::sync() {
     }
 
     if (ctl.swatch != shownSwatch_) {
+        holdRepaint(swatch_);
         QPalette p = swatch_->palette();
         p.setColor(QPalette::Window, QColor::fromRgb(packedToPixel(ctl.swatch)));
         swatch_->setPalette(p);
@@ -275,14 +277,26 @@ void MainWindow::sync() {
     syncing_ = false;
 
     pending_.add(form_.surf.takeDirty());
-    if (pending_.isEmpty() || frameTimer_.isActive()) return;
+    if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
     else frameTimer_.start(static_cast<int>((frameNs_ - waited + 999'999) / 1'000'000));
 }
 
+void MainWindow::holdRepaint(QWidget* w) {
+    // A colour that changes on every move would repaint the sliders, the
+    // swatch and the labels they touch once a move; they follow it once a
+    // frame instead, with the surface. Their values are set at once.
+    if (!w->updatesEnabled() || held_ == static_cast<int>(heldWidgets_.size())) return;
+    w->setUpdatesEnabled(false);
+    heldWidgets_[static_cast<size_t>(held_++)] = w;
+}
+
 void MainWindow::presentNow() {
     frameTimer_.stop();
+    // Enabling updates again repaints each widget whole.
+    for (int i = 0; i < held_; ++i) heldWidgets_[static_cast<size_t>(i)]->setUpdatesEnabled(true);
+    held_ = 0;
     for (const QRect& r : pending_) view_->update(toWindow(r, scale_));
     pending_.clear();
     sinceFrame_.restart();

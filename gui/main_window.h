@@ -101,6 +101,10 @@ private:
     // than the screen refreshes, and each flush to the X server costs about
     // as much as the whole move. What waits is kept as a few rectangles.
     DirtyRects pending_;
+    // The sliders and the swatch whose repaint waits for the frame.
+    void holdRepaint(QWidget* w);
+    std::array<QWidget*, 4> heldWidgets_{};
+    int held_ = 0;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     qint64 frameNs_ = 16'000'000;
