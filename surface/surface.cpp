@@ -364,6 +364,37 @@ inline bool ringRow(double dy, double ro, double ri, double& a, double& b) {
     return a <= b;
 }
 
+// The same edges row after row, top to bottom, without square roots: when
+// both radii are whole or half numbers of modest size, the rounded roots
+// above are exactly the integer roots (no square lies within 1e-9 of
+// them), and they move by a few steps from one row to the next.
+struct RingWalk {
+    long long o2 = 0, i2 = 0;  // twice the outer and inner radius
+    long long a = 0, b = -1;
+    static bool fits(double ro, double ri, double cy) {
+        constexpr double kMax = 1 << 20;
+        return ro * 2 == std::floor(ro * 2) && ri * 2 == std::floor(ri * 2) && std::fabs(ro) <= kMax &&
+               std::fabs(ri) <= kMax && std::fabs(cy) <= kMax * 16;
+    }
+    bool row(long long dy, double& outA, double& outB) {
+        const long long d4 = 4 * dy * dy, q = o2 * o2 - d4;
+        if (q < 0) return false;
+        if (b < 0) b = 0;
+        while (4 * (b + 1) * (b + 1) <= q) ++b;
+        while (4 * b * b > q) --b;
+        const long long p = i2 * i2 - d4;
+        if (i2 <= 0 || p <= 0) {
+            a = 0;
+        } else {
+            while (a > 0 && 4 * (a - 1) * (a - 1) >= p) --a;
+            while (4 * a * a < p) ++a;
+        }
+        outA = static_cast<double>(a);
+        outB = static_cast<double>(b);
+        return a <= b;
+    }
+};
+
 }  // namespace
 
 void Surface::circles(const CircleMark* c, int n) {
@@ -405,7 +436,12 @@ void Surface::circles(const CircleMark* c, int n) {
     beginWrite();
     const double half = drawWidth_ <= 1 ? 0.5 : drawWidth_ / 2.0;
     std::array<double, kMaxCircles> ro{}, ri{};
-    std::array<bool, kMaxCircles> drawn{};
+    std::array<bool, kMaxCircles> drawn{}, exact{};
+    std::array<RingWalk, kMaxCircles> walk{};
+    // The edges of ring i on row y.
+    auto edges = [&](size_t i, int y, double cy, double& a, double& b) {
+        return exact[i] ? walk[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
+    };
     std::array<std::uint32_t, kMaxCircles> px{};
     int yFrom = h_, yTo = -1;
     // Marked in the order of the circles, each before anything is drawn:
@@ -416,6 +452,9 @@ void Surface::circles(const CircleMark* c, int n) {
         const double cx = cxs[centreOf[i]], cy = cys[centreOf[i]];
         ro[i] = c[k].r + half;
         ri[i] = c[k].r - half;
+        exact[i] = RingWalk::fits(ro[i], ri[i], cy);
+        walk[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
+        walk[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
         const double reach = floorWide(ro[i]);
         if (cx + reach < 0 || cx - reach >= w_ || cy + reach < 0 || cy - reach >= h_) continue;
         markDirtyBox(cx - reach, cy - reach, cx + reach, cy + reach);
@@ -429,13 +468,12 @@ void Surface::circles(const CircleMark* c, int n) {
     if (painter) {
         const double cx = cxs[0], cy = cys[0];
         for (int y = yFrom; y <= yTo; ++y) {
-            const double dy = y - cy;
             double reached = 0;  // outer edge of the rings after this one
             bool any = false;
             for (int k = n - 1; k >= 0; --k) {
                 const size_t i = static_cast<size_t>(k);
                 double a, b;
-                if (!drawn[i] || !ringRow(dy, ro[i], ri[i], a, b)) continue;
+                if (!drawn[i] || !edges(i, y, cy, a, b)) continue;
                 const double lo = any ? std::max(a, reached + 1) : a;
                 if (lo == 0) {
                     span(y, cx - b, cx + b, px[i]);
@@ -477,12 +515,12 @@ void Surface::circles(const CircleMark* c, int n) {
         std::array<int, 2> nr{};
         for (int ci = 0; ci < centres; ++ci) {
             const size_t cs = static_cast<size_t>(ci);
-            const double cx = cxs[cs], dy = y - cys[cs];
+            const double cx = cxs[cs];
             auto& r = runs[cs];
             int m = 0;
             for (int j = 0; j < count[cs]; ++j) {
                 const size_t i = static_cast<size_t>(order[cs][static_cast<size_t>(j)]);
-                has[static_cast<size_t>(j)] = drawn[i] && ringRow(dy, ro[i], ri[i], as[static_cast<size_t>(j)], bs[static_cast<size_t>(j)]);
+                has[static_cast<size_t>(j)] = drawn[i] && edges(i, y, cys[cs], as[static_cast<size_t>(j)], bs[static_cast<size_t>(j)]);
                 if (has[static_cast<size_t>(j)]) r[static_cast<size_t>(m++)] = {cx - bs[static_cast<size_t>(j)], cx - as[static_cast<size_t>(j)]};
             }
             for (int j = count[cs] - 1; j >= 0; --j)

@@ -429,14 +429,15 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
     for (pm::CircleMark& m : cases[13].marks) m.color = -1;
     // A mixed batch drawn from a seeded source as well.
     pm::RandomSource rnd;
-    for (int t = 0; t < 60; ++t) {
+    for (int t = 0; t < 120; ++t) {
         const bool one = t % 2 == 0;
         const int count = 1 + static_cast<int>(rnd() * 25);
         const float x = static_cast<float>(rnd() * 240 - 60), y = static_cast<float>(rnd() * 200 - 50);
         const float r0 = static_cast<float>(rnd() * 150), step = static_cast<float>(rnd() * 12) * (one && t % 4 == 0 ? 1.f : -1.f);
         auto m = one && t % 3 == 0 ? twoCentres(x, y, 120 - x, 100 - y, count / 2 + 1, r0, std::fabs(step))
                                    : rings(x, y, count, r0, step, one);
-        for (pm::CircleMark& k : m) k.r = std::max(k.r, 0.f);
+        // Whole radii half of the time, as the brushes draw them.
+        for (pm::CircleMark& k : m) k.r = t % 4 < 2 ? std::floor(std::max(k.r, 0.f)) : std::max(k.r, 0.f);
         cases.push_back({"random", 1 + static_cast<int>(rnd() * 120), 1, 0, m});
     }
     for (size_t ci = 0; ci < cases.size(); ++ci) {
