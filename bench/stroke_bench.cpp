@@ -68,6 +68,36 @@ void BM_BrushMove(benchmark::State& state) {
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)));
 }
 
+// Brushes 9 to 11 with a solid fill style in force: every ring is filled.
+void BM_BrushMoveSolidFill(benchmark::State& state) {
+    Session s("/nonexistent-pelumover-bench");
+    pm::Form1& f = *s.form;
+    f.clickMenu("fu" + std::to_string(state.range(1)));
+    f.clickMenu("f" + std::to_string(state.range(0)));
+    f.clickMenu("i1");
+    f.userMovedSlider(1, 200);
+    f.surf.fillStyle = 0;
+    f.surf.fillColor = 0x00ff00;
+    float x, y;
+    pathPoint(0, x, y);
+    f.mouseDown(1, 0, x, y);
+    long i = 1;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        f.mouseMove(1, 0, x, y);
+    }
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " solid fill");
+}
+
+// Start-up to a form ready for the first event: the form built over a
+// 1920 x 1080 screen and its start-up run (no settings file).
+void BM_StartupToReadyForm(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s("/nonexistent-pelumover-bench");
+        benchmark::DoNotOptimize(s.form->surf.image().constBits());
+    }
+}
+
 // The colour step alone, as every mouse move runs it.
 void BM_ColourStep(benchmark::State& state) {
     Session s("/nonexistent-pelumover-bench");
@@ -104,6 +134,8 @@ void brushArgs(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_BrushMove)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushMoveSolidFill)->ArgsProduct({{9, 10, 11}, {1, 10, 100}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupToReadyForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourStep)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_IdleMove)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 

@@ -5,10 +5,12 @@
 # and how busy it was while the moves came in. Busy well below 100 % means
 # the program handled each move as it came, with no need to merge moves.
 #
-#   bench/window_moves.sh [-b BINARY] [-r WxH] [-n MOVES] [-i SECONDS] [BRUSH:WIDTH ...]
+#   bench/window_moves.sh [-b BINARY] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH ...]
 #
-# Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, every
-# brush at width 100 and brush 0 at width 10. For a 1000 Hz stream of the
+# Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
+# mode 1 (one colour throughout), every brush at width 100 and brush 0 at
+# width 10. Under -m 4 the colour changes on every move and the sliders
+# follow it. For a 1000 Hz stream of the
 # narrow brushes:  bench/window_moves.sh -i 0.001 $(seq -f '%g:10' 0 45)
 # Needs Xvfb, openbox and xdotool (scripts/bootstrap.sh installs them).
 set -euo pipefail
@@ -17,13 +19,15 @@ bin=$here/build/pelumover
 res=1920x1080
 moves=2000
 interval=0.002
-while getopts b:r:n:i: opt; do
+mode=1
+while getopts b:r:n:i:m: opt; do
   case $opt in
     b) bin=$OPTARG ;;
     r) res=$OPTARG ;;
     n) moves=$OPTARG ;;
     i) interval=$OPTARG ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    m) mode=$OPTARG ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -86,7 +90,7 @@ for c in "${cases[@]}"; do
   rm -rf "$app"
   mkdir -p "$app"
   cp "$bin" "$app/pelumover"
-  printf '0,0,0,%s,1,%s,,,16777215\r\n' "$width" "$brush" >"$app/pic-ini.dat"
+  printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$app/pic-ini.dat"
   (cd "$app" && exec ./pelumover >"$work/app.log" 2>&1) &
   pid=$!
   xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' >/dev/null

@@ -57,11 +57,16 @@ bool concentricBrush(Canvas& cv, int brush, float& x, float& y) {
     const bool mirrored = brush == 45;
     const float mx = static_cast<float>(cv.st.aa.d() / kScreenTwipsPerPixel - x);
     const float my = static_cast<float>(cv.st.bb.d() / kScreenTwipsPerPixel - y);
+    // All in ForeColor, so drawn as one set: where rings of the two sets
+    // cross, the pixels are painted once.
+    CircleMark rings[2 * kCircles];
+    int n = 0;
     for (int i = firstVisibleCircle(surf); i <= kCircles; ++i) {
         const auto r = static_cast<float>(ringRadius(i));
-        surf.circle(x, y, r);
-        if (mirrored) surf.circle(mx, my, r);
+        rings[n++] = {x, y, r, surf.foreColor};
+        if (mirrored) rings[n++] = {mx, my, r, surf.foreColor};
     }
+    surf.circles(rings, n);
     return false;
 }
 

@@ -49,10 +49,10 @@ bool multiCircleBrush(Canvas& cv, int, float& x, float& y) {
     Surface& surf = cv.surf;
     const double p = st.vals[kPenWidth].d();
     surf.fillStyle = 1;
-    for (int i = 25; i >= 1; --i) {  // outermost first
-        surf.foreColor = ringColour(st, 25 - i);
-        surf.circle(x, y, static_cast<float>(std::floor(p * i / 3)));
-    }
+    // Outermost first; drawn as one set, each pixel painted once.
+    CircleMark rings[25];
+    for (int i = 25; i >= 1; --i) rings[25 - i] = {x, y, static_cast<float>(std::floor(p * i / 3)), ringColour(st, 25 - i)};
+    surf.circles(rings, 25);
     surf.fillStyle = 0;
     surf.foreColor = ringColour(st, 25);
     surf.circle(x, y, 0);

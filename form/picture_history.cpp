@@ -52,13 +52,23 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     // A step whose tiles were all written with what they already held changed
     // nothing; the search stops at the first tile that differs.
     auto& tiles = step.pixels.tiles;
-    if (std::all_of(tiles.begin(), tiles.end(), [&](const SavedTile& t) { return tileUnchanged(t, s.image()); })) tiles.clear();
+    if (std::all_of(tiles.begin(), tiles.end(), [&](const SavedTile& t) { return tileUnchanged(t, s.image()); })) {
+        WriteJournal unused;
+        unused.tiles = std::move(tiles);
+        tiles.clear();
+        s.recycle(std::move(unused));
+    }
     const bool backgroundChanged = before_.backColor != s.backColor() || !samePicture(before_.picture, s.picture()) ||
                                    !sameNum(before_.wi, st.wi) || !sameNum(before_.he, st.he);
     // Comparing whole images is the last resort, when nothing else changed.
     const bool imageReplaced = step.pixels.replaced && (backgroundChanged || !tiles.empty() ||
                                                         *step.pixels.replaced != s.image());
-    if (!imageReplaced) step.pixels.replaced.reset();
+    if (!imageReplaced && step.pixels.replaced) {
+        WriteJournal unused;
+        unused.replaced = std::move(step.pixels.replaced);
+        step.pixels.replaced.reset();
+        s.recycle(std::move(unused));
+    }
     if (!imageReplaced && tiles.empty() && !backgroundChanged) {
         before_ = {};
         return;
@@ -67,18 +77,22 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     before_ = {};
     step.bytes = sizeOf(step);
 
-    for (const Step& u : undone_) bytes_ -= u.bytes;
+    for (Step& u : undone_) {
+        bytes_ -= u.bytes;
+        s.recycle(std::move(u.pixels));
+    }
     undone_.clear();
     bytes_ += step.bytes;
     done_.push_back(std::move(step));
     ++recorded_;
-    trim();
+    trim(s);
 }
 
-void PictureHistory::trim() {
+void PictureHistory::trim(Surface& s) {
     // The oldest steps go first; the newest is kept even when it alone is over budget.
     while (done_.size() > 1 && (done_.size() > kMaxSteps || bytes_ > budget_)) {
         bytes_ -= done_.front().bytes;
+        s.recycle(std::move(done_.front().pixels));
         done_.pop_front();
     }
 }

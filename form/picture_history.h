@@ -63,7 +63,8 @@ private:
     static void exchange(Step& step, Surface& s, PainterState& st);
     template <class From, class To>
     bool exchangeLast(From& from, To& to, Surface& s, PainterState& st);
-    void trim();
+    // Drops the oldest steps over the limits; their buffers go back to the surface.
+    void trim(Surface& s);
 
     std::size_t budget_;
     std::size_t bytes_ = 0;

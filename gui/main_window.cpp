@@ -91,6 +91,8 @@ QString droppedFile(const QMimeData* data) {
     return {};
 }
 
+bool sameMarks(const MenuMarks& a, const MenuMarks& b) { return a.mode == b.mode && a.brush == b.brush && a.width == b.width; }
+
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
     return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
@@ -170,6 +172,7 @@ void MainWindow::buildMenus() {
         // shows for the run, and no event is handled until it ends.
         const bool busy = menuTitles()[static_cast<size_t>(c.menu)].name == "gazou";
         connect(a, &QAction::triggered, this, [this, name, busy] {
+            marksMayDiffer_ = true;
             if (closed_) return;
             userActed();
             if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -238,16 +241,24 @@ void MainWindow::sync() {
     const Controls& ctl = form_.ctl;
     for (int c = 0; c < 3; ++c) {
         if (sliders_[c]->value() == ctl.slider(c + 1)) continue;
+        holdRepaint(sliders_[c]);
         QSignalBlocker block(sliders_[c]);
         sliders_[c]->setValue(ctl.slider(c + 1));
     }
-    for (MarkedItem& m : marked_) {
-        const bool want = m.command->checked(ctl.marks, m.command->mark);
-        if (want != m.shown || m.action->isChecked() != want) m.action->setChecked(want);
-        m.shown = want;
+    // The marks are gone through only when they changed, or when a menu
+    // choice may have toggled an item by itself: most moves change none.
+    if (marksMayDiffer_ || !sameMarks(ctl.marks, shownMarks_)) {
+        for (MarkedItem& m : marked_) {
+            const bool want = m.command->checked(ctl.marks, m.command->mark);
+            if (want != m.shown || m.action->isChecked() != want) m.action->setChecked(want);
+            m.shown = want;
+        }
+        shownMarks_ = ctl.marks;
+        marksMayDiffer_ = false;
     }
 
     if (ctl.swatch != shownSwatch_) {
+        holdRepaint(swatch_);
         QPalette p = swatch_->palette();
         p.setColor(QPalette::Window, QColor::fromRgb(packedToPixel(ctl.swatch)));
         swatch_->setPalette(p);
@@ -277,14 +288,26 @@ void MainWindow::sync() {
     syncing_ = false;
 
     pending_.add(form_.surf.takeDirty());
-    if (pending_.isEmpty() || frameTimer_.isActive()) return;
+    if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
     else frameTimer_.start(static_cast<int>((frameNs_ - waited + 999'999) / 1'000'000));
 }
 
+void MainWindow::holdRepaint(QWidget* w) {
+    // A colour that changes on every move would repaint the sliders, the
+    // swatch and the labels they touch once a move; they follow it once a
+    // frame instead, with the surface. Their values are set at once.
+    if (!w->updatesEnabled() || held_ == static_cast<int>(heldWidgets_.size())) return;
+    w->setUpdatesEnabled(false);
+    heldWidgets_[static_cast<size_t>(held_++)] = w;
+}
+
 void MainWindow::presentNow() {
     frameTimer_.stop();
+    // Enabling updates again repaints each widget whole.
+    for (int i = 0; i < held_; ++i) heldWidgets_[static_cast<size_t>(i)]->setUpdatesEnabled(true);
+    held_ = 0;
     for (const QRect& r : pending_) view_->update(toWindow(r, scale_));
     pending_.clear();
     sinceFrame_.restart();

@@ -96,6 +96,8 @@ private:
         bool shown;
     };
     std::vector<MarkedItem> marked_;
+    MenuMarks shownMarks_;
+    bool marksMayDiffer_ = true;
     int shownSwatch_ = -1;
     int shownPointer_ = -1;
     std::function<void()> onClosed_;
@@ -106,6 +108,10 @@ private:
     // than the screen refreshes, and each flush to the X server costs about
     // as much as the whole move. What waits is kept as a few rectangles.
     DirtyRects pending_;
+    // The sliders and the swatch whose repaint waits for the frame.
+    void holdRepaint(QWidget* w);
+    std::array<QWidget*, 4> heldWidgets_{};
+    int held_ = 0;
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     qint64 frameNs_ = 16'000'000;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pm {
@@ -343,6 +344,205 @@ void Surface::circle(float cxf, float cyf, float rf) {
         if (hi > ho) continue;
         span(y, cx - ho, cx - hi, px);
         span(y, cx + hi, cx + ho, px);
+    }
+}
+
+namespace {
+
+// The pixels of a ring on the row dy from its centre: a <= |x - cx| <= b,
+// in the same arithmetic as Surface::circle. False when the row has none.
+inline bool ringRow(double dy, double ro, double ri, double& a, double& b) {
+    const double qo = ro * ro - dy * dy;
+    if (qo < 0) return false;
+    b = floorWide(std::sqrt(qo) + 1e-9);
+    const double qi = ri * ri - dy * dy;
+    if (ri <= 0 || qi <= 0) {
+        a = 0;
+        return true;
+    }
+    a = ceilWide(std::sqrt(qi) - 1e-9);
+    return a <= b;
+}
+
+// The same edges row after row, top to bottom, without square roots: when
+// both radii are whole or half numbers of modest size, the rounded roots
+// above are exactly the integer roots (no square lies within 1e-9 of
+// them), and they move by a few steps from one row to the next.
+struct RingWalk {
+    long long o2 = 0, i2 = 0;  // twice the outer and inner radius
+    long long a = 0, b = -1;
+    static bool fits(double ro, double ri, double cy) {
+        constexpr double kMax = 1 << 20;
+        return ro * 2 == std::floor(ro * 2) && ri * 2 == std::floor(ri * 2) && std::fabs(ro) <= kMax &&
+               std::fabs(ri) <= kMax && std::fabs(cy) <= kMax * 16;
+    }
+    bool row(long long dy, double& outA, double& outB) {
+        const long long d4 = 4 * dy * dy, q = o2 * o2 - d4;
+        if (q < 0) return false;
+        if (b < 0) b = 0;
+        while (4 * (b + 1) * (b + 1) <= q) ++b;
+        while (4 * b * b > q) --b;
+        const long long p = i2 * i2 - d4;
+        if (i2 <= 0 || p <= 0) {
+            a = 0;
+        } else {
+            while (a > 0 && 4 * (a - 1) * (a - 1) >= p) --a;
+            while (4 * a * a < p) ++a;
+        }
+        outA = static_cast<double>(a);
+        outB = static_cast<double>(b);
+        return a <= b;
+    }
+};
+
+}  // namespace
+
+void Surface::circles(const CircleMark* c, int n) {
+    if (n <= 0) return;
+    auto oneByOne = [&] {
+        for (int k = 0; k < n; ++k) {
+            foreColor = c[k].color;
+            circle(c[k].x, c[k].y, c[k].r);
+        }
+    };
+    // A solid fill is painted under each ring in turn: only the plain order gets that right.
+    if (n > kMaxCircles || (fillStyle == 0 && validColor(fillColor))) return oneByOne();
+    double cxs[2] = {}, cys[2] = {};
+    int centres = 0;
+    std::array<int, kMaxCircles> centreOf{};
+    bool oneColour = true, outsideIn = true;
+    for (int k = 0; k < n; ++k) {
+        if (!(c[k].r >= 0) || !std::isfinite(c[k].r) || !finite(c[k].x, c[k].y)) return oneByOne();
+        const double cx = std::nearbyint(double(c[k].x)), cy = std::nearbyint(double(c[k].y));
+        int i = 0;
+        while (i < centres && (cxs[i] != cx || cys[i] != cy)) ++i;
+        if (i == centres) {
+            if (centres == 2) return oneByOne();
+            cxs[i] = cx, cys[i] = cy, ++centres;
+        }
+        centreOf[static_cast<size_t>(k)] = i;
+        if (k > 0) {
+            oneColour = oneColour && c[k].color == c[0].color;
+            outsideIn = outsideIn && c[k].r <= c[k - 1].r;
+        }
+    }
+    // Rings of several colours: the last one drawn over a pixel decides it.
+    // Outside in around one centre, a ring shows only beyond the outer edge
+    // of the next ring that reaches the row, since that one also reaches in
+    // at least as far.
+    const bool painter = !oneColour && centres == 1 && outsideIn;
+    if (!oneColour && !painter) return oneByOne();
+
+    beginWrite();
+    const double half = drawWidth_ <= 1 ? 0.5 : drawWidth_ / 2.0;
+    std::array<double, kMaxCircles> ro{}, ri{};
+    std::array<bool, kMaxCircles> drawn{}, exact{};
+    std::array<RingWalk, kMaxCircles> walk{};
+    // The edges of ring i on row y.
+    auto edges = [&](size_t i, int y, double cy, double& a, double& b) {
+        return exact[i] ? walk[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
+    };
+    std::array<std::uint32_t, kMaxCircles> px{};
+    int yFrom = h_, yTo = -1;
+    // Marked in the order of the circles, each before anything is drawn:
+    // every circle writes only inside its own box, so the journal keeps the
+    // same pixels as when they come one by one.
+    for (int k = 0; k < n; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const double cx = cxs[centreOf[i]], cy = cys[centreOf[i]];
+        ro[i] = c[k].r + half;
+        ri[i] = c[k].r - half;
+        exact[i] = RingWalk::fits(ro[i], ri[i], cy);
+        walk[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
+        walk[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
+        const double reach = floorWide(ro[i]);
+        if (cx + reach < 0 || cx - reach >= w_ || cy + reach < 0 || cy - reach >= h_) continue;
+        markDirtyBox(cx - reach, cy - reach, cx + reach, cy + reach);
+        drawn[i] = validColor(c[k].color);
+        px[i] = toPx(c[k].color);
+        yFrom = std::min(yFrom, static_cast<int>(std::max(cy - reach, 0.0)));
+        yTo = std::max(yTo, static_cast<int>(std::min(cy + reach, double(h_ - 1))));
+    }
+    foreColor = c[n - 1].color;
+
+    if (painter) {
+        const double cx = cxs[0], cy = cys[0];
+        for (int y = yFrom; y <= yTo; ++y) {
+            double reached = 0;  // outer edge of the rings after this one
+            bool any = false;
+            for (int k = n - 1; k >= 0; --k) {
+                const size_t i = static_cast<size_t>(k);
+                double a, b;
+                if (!drawn[i] || !edges(i, y, cy, a, b)) continue;
+                const double lo = any ? std::max(a, reached + 1) : a;
+                if (lo == 0) {
+                    span(y, cx - b, cx + b, px[i]);
+                } else if (lo <= b) {
+                    span(y, cx - b, cx - lo, px[i]);
+                    span(y, cx + lo, cx + b, px[i]);
+                }
+                reached = any ? std::max(reached, b) : b;
+                any = true;
+            }
+        }
+        return;
+    }
+
+    // One colour: the union of the rings, whatever their order. Per centre
+    // the rings go largest first; on each row their runs then come sorted
+    // by start, left halves outward in, right halves inward out.
+    std::array<std::array<int, kMaxCircles>, 2> order{};
+    std::array<int, 2> count{};
+    for (int k = 0; k < n; ++k) {
+        const int ci = centreOf[static_cast<size_t>(k)];
+        auto& o = order[static_cast<size_t>(ci)];
+        int j = count[static_cast<size_t>(ci)]++;
+        while (j > 0 && c[o[static_cast<size_t>(j - 1)]].r < c[k].r) {
+            o[static_cast<size_t>(j)] = o[static_cast<size_t>(j - 1)];
+            --j;
+        }
+        o[static_cast<size_t>(j)] = k;
+    }
+    const std::uint32_t onePx = toPx(c[0].color);
+    struct Run {
+        double from, to;
+    };
+    // Scratch for each row, written before it is read.
+    std::array<std::array<Run, 2 * kMaxCircles>, 2> runs;
+    std::array<double, kMaxCircles> as, bs;
+    std::array<bool, kMaxCircles> has;
+    for (int y = yFrom; y <= yTo; ++y) {
+        std::array<int, 2> nr{};
+        for (int ci = 0; ci < centres; ++ci) {
+            const size_t cs = static_cast<size_t>(ci);
+            const double cx = cxs[cs];
+            auto& r = runs[cs];
+            int m = 0;
+            for (int j = 0; j < count[cs]; ++j) {
+                const size_t i = static_cast<size_t>(order[cs][static_cast<size_t>(j)]);
+                has[static_cast<size_t>(j)] = drawn[i] && edges(i, y, cys[cs], as[static_cast<size_t>(j)], bs[static_cast<size_t>(j)]);
+                if (has[static_cast<size_t>(j)]) r[static_cast<size_t>(m++)] = {cx - bs[static_cast<size_t>(j)], cx - as[static_cast<size_t>(j)]};
+            }
+            for (int j = count[cs] - 1; j >= 0; --j)
+                if (has[static_cast<size_t>(j)]) r[static_cast<size_t>(m++)] = {cx + as[static_cast<size_t>(j)], cx + bs[static_cast<size_t>(j)]};
+            nr[cs] = m;
+        }
+        // Both centres' runs merged by start, joined where they touch or overlap.
+        int i0 = 0, i1 = 0;
+        bool open = false;
+        Run cur{};
+        while (i0 < nr[0] || i1 < nr[1]) {
+            const bool first = i1 >= nr[1] || (i0 < nr[0] && runs[0][static_cast<size_t>(i0)].from <= runs[1][static_cast<size_t>(i1)].from);
+            const Run next = first ? runs[0][static_cast<size_t>(i0++)] : runs[1][static_cast<size_t>(i1++)];
+            if (open && next.from <= cur.to + 1) {
+                cur.to = std::max(cur.to, next.to);
+                continue;
+            }
+            if (open) span(y, cur.from, cur.to, onePx);
+            cur = next;
+            open = true;
+        }
+        if (open) span(y, cur.from, cur.to, onePx);
     }
 }
 

@@ -44,6 +44,12 @@ private:
     int w_, h_;
 };
 
+// One circle of a set drawn by Surface::circles.
+struct CircleMark {
+    float x, y, r;
+    int color;
+};
+
 // A tile of the image as it was before the first write that touched it.
 struct SavedTile {
     int x, y, w, h;
@@ -87,6 +93,12 @@ public:
     void box(float x1, float y1, float x2, float y2);
     // Circle outline DrawWidth wide; the inside in FillColor when FillStyle is 0.
     void circle(float cx, float cy, float r);
+    // The same as circle() for each mark in turn with ForeColor set to its
+    // colour (left at the last one). Rings of one centre drawn outside in,
+    // or rings of one colour around one or two centres, are drawn writing
+    // each pixel once instead of repainting where they overlap.
+    static constexpr int kMaxCircles = 32;
+    void circles(const CircleMark* marks, int n);
 
     void cls();
     void setBackColor(int color);
@@ -131,6 +143,10 @@ public:
     void startJournal();
     // Stops the journal and hands over what it kept.
     WriteJournal takeJournal();
+    // Takes back what a journal kept once it is no longer wanted, so that
+    // later journals reuse its tile buffers and its image instead of fresh
+    // memory (whose first touch costs a page fault per 4 KB).
+    void recycle(WriteJournal&& j);
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();
@@ -173,6 +189,10 @@ private:
     int tilesX_ = 0;
     std::vector<std::uint8_t> tileSaved_;
     WriteJournal journal_;
+    // Buffers of dropped journals: tiles, and one image of the current size.
+    std::vector<std::vector<std::uint32_t>> spareTiles_;
+    QImage spareImage_;
+    bool takeSpareImage(QImage& into);
 };
 
 }  // namespace pm

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pm {
 
@@ -31,13 +32,53 @@ void Surface::journalWholeImage(bool keepPixels) {
     }
     journal_.replaced = img_;
     journalOn_ = false;
-    if (!keepPixels) {
+    QImage spare;
+    if (takeSpareImage(spare)) {
+        if (keepPixels) {
+            const std::uint8_t* from = img_.constBits();
+            std::uint8_t* to = spare.bits();
+            const std::ptrdiff_t fromStride = img_.bytesPerLine(), toStride = spare.bytesPerLine();
+            for (int y = 0; y < h_; ++y)
+                std::memcpy(to + y * toStride, from + y * fromStride, static_cast<std::size_t>(w_) * 4);
+        }
+        img_ = std::move(spare);
+    } else if (!keepPixels) {
         QImage fresh(w_, h_, img_.format());
         fresh.setDotsPerMeterX(img_.dotsPerMeterX());
         fresh.setDotsPerMeterY(img_.dotsPerMeterY());
         img_ = std::move(fresh);
     }
     beginWrite();
+}
+
+bool Surface::takeSpareImage(QImage& into) {
+    if (spareImage_.isNull()) return false;
+    QImage spare = std::exchange(spareImage_, QImage());
+    // Only a buffer of the very same shape that nothing else holds can stand
+    // in for the image without a copy.
+    if (spare.size() != img_.size() || spare.format() != img_.format() ||
+        spare.devicePixelRatio() != img_.devicePixelRatio() || !spare.textKeys().isEmpty() ||
+        !img_.textKeys().isEmpty() || !spare.isDetached())
+        return false;
+    if (spare.dotsPerMeterX() != img_.dotsPerMeterX()) spare.setDotsPerMeterX(img_.dotsPerMeterX());
+    if (spare.dotsPerMeterY() != img_.dotsPerMeterY()) spare.setDotsPerMeterY(img_.dotsPerMeterY());
+    into = std::move(spare);
+    return true;
+}
+
+void Surface::recycle(WriteJournal&& j) {
+    // Enough tiles for a few long strokes; more would only hold memory.
+    constexpr std::size_t kMaxSpareTiles = 512;
+    constexpr std::size_t kTileWords = std::size_t{kJournalTile} * kJournalTile;
+    for (SavedTile& t : j.tiles) {
+        if (spareTiles_.size() >= kMaxSpareTiles) break;
+        if (t.px.capacity() < kTileWords) continue;
+        t.px.clear();
+        spareTiles_.push_back(std::move(t.px));
+    }
+    if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img_.size() && j.replaced->format() == img_.format())
+        spareImage_ = std::move(*j.replaced);
+    j = {};
 }
 
 void Surface::saveTiles(int x0, int y0, int x1, int y1) {
@@ -60,10 +101,17 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
             saved = 1;
             SavedTile t{tx * kJournalTile, ty * kJournalTile, std::min(kJournalTile, w_ - tx * kJournalTile),
                         std::min(kJournalTile, h_ - ty * kJournalTile), {}};
-            t.px.resize(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));
-            for (int y = 0; y < t.h; ++y)
-                std::memcpy(t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
-                            bits + (t.y + y) * stride + t.x * 4, static_cast<std::size_t>(t.w) * 4);
+            // A buffer of a dropped journal when there is one; filled row by
+            // row without clearing it first.
+            if (!spareTiles_.empty()) {
+                t.px = std::move(spareTiles_.back());
+                spareTiles_.pop_back();
+            }
+            t.px.reserve(static_cast<std::size_t>(kJournalTile) * kJournalTile);
+            for (int y = 0; y < t.h; ++y) {
+                const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (t.y + y) * stride) + t.x;
+                t.px.insert(t.px.end(), from, from + t.w);
+            }
             journal_.tiles.push_back(std::move(t));
         }
     }

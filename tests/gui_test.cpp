@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QContextMenuEvent>
 
+#include <set>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +77,28 @@ TEST_F(Window, ADragWithAnyButtonDrawsAndTheMarksFollowOnTheNextMove) {
     EXPECT_TRUE(win->action("fu10")->isChecked());
     EXPECT_TRUE(win->action("f0")->isChecked());
     EXPECT_FALSE(win->action("fu5")->isChecked());
+}
+
+// Under a colour that changes on every move the sliders and the swatch take
+// each new colour at once and are repainted with the surface, once a frame:
+// none of them may stay unpainted after the moves stop.
+TEST_F(Window, SlidersFollowEveryMoveAndAreRepaintedByTheFrame) {
+    win->action("i4")->trigger();
+    win->action("f0")->trigger();
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    std::vector<int> reds;
+    for (int i = 1; i <= 20; ++i) {
+        send(v, QEvent::MouseMove, {100.f + 5 * i, 150}, Qt::NoButton, Qt::LeftButton);
+        for (int c = 1; c <= 3; ++c) ASSERT_EQ(win->slider(c)->value(), form->ctl.slider(c)) << "move " << i;
+        ASSERT_EQ(win->swatch()->palette().color(QPalette::Window), QColor::fromRgb(pm::packedToPixel(form->ctl.swatch)));
+        reds.push_back(win->slider(1)->value());
+    }
+    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GT(std::set<int>(reds.begin(), reds.end()).size(), 1u) << "the colour should change from move to move";
+    QTest::qWait(100);
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(win->slider(c)->updatesEnabled()) << c;
+    EXPECT_TRUE(win->swatch()->updatesEnabled());
 }
 
 TEST_F(Window, SlidersRunTheChangeHandlerAndCloseWritesTheSettings) {

@@ -379,3 +379,100 @@ TEST(DirtyRects, MarksFarApartStayApartAndEverythingMarkedStaysCovered) {
     EXPECT_EQ(s.size(), 1);
     EXPECT_EQ(s.bounds(), QRect(QPoint(95, 195), QPoint(405, 205)));
 }
+
+// A set of circles drawn at once gives exactly what drawing them one by one
+// gives: the pixels, ForeColor after, the rectangles marked for repaint and
+// what the write journal kept.
+TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
+    struct Case {
+        const char* name;
+        int width, fillStyle, fillColor;
+        std::vector<pm::CircleMark> marks;
+    };
+    auto rings = [](float x, float y, int count, float r0, float step, bool oneColour) {
+        std::vector<pm::CircleMark> m;
+        for (int i = 0; i < count; ++i)
+            m.push_back({x, y, r0 + step * static_cast<float>(i), oneColour ? kRed : (i * 0x2a1f37 + 99) & 0xffffff});
+        return m;
+    };
+    auto twoCentres = [&](float x1, float y1, float x2, float y2, int count, float r0, float step) {
+        std::vector<pm::CircleMark> m;
+        for (const pm::CircleMark& a : rings(x1, y1, count, r0, step, true)) {
+            m.push_back(a);
+            m.push_back({x2, y2, a.r, a.color});
+        }
+        return m;
+    };
+    std::vector<Case> cases = {
+        {"outside in, many colours, wide", 100, 1, 0, rings(80, 60, 25, 200, -8, false)},
+        {"outside in, many colours, thin", 1, 1, 0, rings(80, 60, 25, 75, -3, false)},
+        {"outside in, even width", 10, 1, 0, rings(80.4f, 59.6f, 25, 100, -4, false)},
+        {"outside in, odd width, off the edge", 7, 1, 0, rings(-5, 110, 20, 90, -4.5f, false)},
+        {"outside in, centre far outside", 30, 1, 0, rings(400, -300, 10, 600, -25, false)},
+        {"outside in with equal and zero radii", 4, 1, 0, {{50, 50, 30, 1}, {50, 50, 30, 2}, {50, 50, 10, 3}, {50, 50, 0, 4}, {50, 50, 0, 5}}},
+        {"a colour that draws nothing keeps what is under it", 12, 1, 0, {{60, 50, 40, kRed}, {60, 50, 33, -1}, {60, 50, 26, kBlue}}},
+        {"one colour, inside out", 100, 1, 0, rings(70, 40, 10, 1, 100, true)},
+        {"one colour, inside out, thin", 1, 1, 0, rings(70, 40, 10, 1, 10, true)},
+        {"one colour, two centres", 100, 1, 0, twoCentres(70, 40, 90, 80, 10, 1, 100)},
+        {"one colour, two centres, narrow", 10, 1, 0, twoCentres(20, 30, 140, 90, 10, 1, 13)},
+        {"one colour, mirrored through the centre", 3, 1, 0, twoCentres(30, 20, 130, 100, 8, 5, 9)},
+        {"one colour, the same centre twice", 20, 1, 0, twoCentres(60, 50, 60.3f, 49.8f, 5, 3, 17)},
+        {"one colour that draws nothing", 10, 1, 0, rings(60, 50, 5, 5, 10, true)},
+        {"solid fill", 10, 0, kBlue, rings(60, 50, 6, 50, -8, false)},
+        {"solid fill of no colour", 10, 0, -1, rings(60, 50, 6, 50, -8, false)},
+        {"three centres", 10, 1, 0, {{10, 10, 20, kRed}, {50, 50, 20, kRed}, {90, 90, 20, kRed}}},
+        {"many colours inside out", 10, 1, 0, rings(60, 50, 6, 5, 8, false)},
+        {"a radius of no number", 10, 1, 0, {{60, 50, 40, kRed}, {60, 50, std::nanf(""), kBlue}}},
+        {"huge radii", 50, 1, 0, {{60, 50, 3e9f, kRed}, {60, 50, 2e9f, kBlue}}},
+    };
+    cases.back().marks.push_back({60, 50, 20, 7});
+    for (pm::CircleMark& m : cases[13].marks) m.color = -1;
+    // A mixed batch drawn from a seeded source as well.
+    pm::RandomSource rnd;
+    for (int t = 0; t < 120; ++t) {
+        const bool one = t % 2 == 0;
+        const int count = 1 + static_cast<int>(rnd() * 25);
+        const float x = static_cast<float>(rnd() * 240 - 60), y = static_cast<float>(rnd() * 200 - 50);
+        const float r0 = static_cast<float>(rnd() * 150), step = static_cast<float>(rnd() * 12) * (one && t % 4 == 0 ? 1.f : -1.f);
+        auto m = one && t % 3 == 0 ? twoCentres(x, y, 120 - x, 100 - y, count / 2 + 1, r0, std::fabs(step))
+                                   : rings(x, y, count, r0, step, one);
+        // Whole radii half of the time, as the brushes draw them.
+        for (pm::CircleMark& k : m) k.r = t % 4 < 2 ? std::floor(std::max(k.r, 0.f)) : std::max(k.r, 0.f);
+        cases.push_back({"random", 1 + static_cast<int>(rnd() * 120), 1, 0, m});
+    }
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        const Case& c = cases[ci];
+        auto prepare = [&](Surface& s) {
+            for (int y = 0; y < 100; y += 7) {
+                s.foreColor = y * 1000;
+                s.box(0, static_cast<float>(y), 159, static_cast<float>(y + 2));
+            }
+            s.takeDirty();
+            s.setDrawWidth(c.width);
+            s.fillStyle = c.fillStyle;
+            s.fillColor = c.fillColor;
+            s.startJournal();
+        };
+        Surface plain = whiteSurface(160, 100), batched = whiteSurface(160, 100);
+        prepare(plain);
+        prepare(batched);
+        for (const pm::CircleMark& m : c.marks) {
+            plain.foreColor = m.color;
+            plain.circle(m.x, m.y, m.r);
+        }
+        batched.circles(c.marks.data(), static_cast<int>(c.marks.size()));
+        const std::string what = std::string(c.name) + " #" + std::to_string(ci);
+        ASSERT_EQ(batched.image(), plain.image()) << what;
+        EXPECT_EQ(batched.foreColor, plain.foreColor) << what;
+        const pm::DirtyRects dp = plain.takeDirty(), db = batched.takeDirty();
+        EXPECT_TRUE(std::equal(dp.begin(), dp.end(), db.begin(), db.end())) << what;
+        const pm::WriteJournal jp = plain.takeJournal(), jb = batched.takeJournal();
+        ASSERT_EQ(jb.tiles.size(), jp.tiles.size()) << what;
+        for (size_t i = 0; i < jp.tiles.size(); ++i) {
+            EXPECT_EQ(jb.tiles[i].x, jp.tiles[i].x) << what;
+            EXPECT_EQ(jb.tiles[i].y, jp.tiles[i].y) << what;
+            EXPECT_EQ(jb.tiles[i].px, jp.tiles[i].px) << what;
+        }
+        EXPECT_EQ(jb.replaced.has_value(), jp.replaced.has_value()) << what;
+    }
+}

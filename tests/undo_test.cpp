@@ -193,6 +193,78 @@ TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
     EXPECT_FALSE(h.undo(s, st));
 }
 
+// Dropped steps hand their buffers back for later steps to reuse. With a
+// budget of two whole images, steps are dropped all the time; whatever
+// buffer is reused, every kept step must still bring back its own picture.
+TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
+    pm::Surface s(200, 150);
+    pm::PainterState st;
+    s.setBackColor(kWhite);
+    pm::PictureHistory h(2 * 200 * 150 * 4 + 4096);
+    std::mt19937 gen(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    QImage picture(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) picture.setPixel(x, y, pm::packedToPixel((x * 977 + y * 131) & 0xffffff));
+    std::vector<QImage> undoable, redoable;
+    for (int i = 0; i < 400; ++i) {
+        const int what = pick(0, 9);
+        if (what == 0 && !undoable.empty()) {
+            const QImage after = s.image().copy();
+            ASSERT_TRUE(h.undo(s, st));
+            ASSERT_EQ(s.image(), undoable.back()) << "undo at " << i;
+            undoable.pop_back();
+            redoable.push_back(after);
+            continue;
+        }
+        if (what == 1 && !redoable.empty()) {
+            const QImage before = s.image().copy();
+            ASSERT_TRUE(h.redo(s, st));
+            ASSERT_EQ(s.image(), redoable.back()) << "redo at " << i;
+            redoable.pop_back();
+            undoable.push_back(before);
+            continue;
+        }
+        const QImage before = s.image().copy();
+        const size_t recorded = h.recordedSteps();
+        h.open(s, st);
+        if (what <= 4) {  // a few tiles
+            s.foreColor = pick(0, 0xffffff);
+            const float x = static_cast<float>(pick(-20, 200)), y = static_cast<float>(pick(-20, 150));
+            s.box(x, y, x + static_cast<float>(pick(0, 90)), y + static_cast<float>(pick(0, 90)));
+        } else if (what <= 6) {  // every pixel changed in place
+            pm::PixelRows rows = s.writeRows();
+            for (int y = 0; y < rows.height(); ++y)
+                for (int x = 0; x < rows.width(); ++x) rows.row(y)[x] ^= 0x00ffffffu;
+        } else if (what == 7) {  // the whole image taken for writing, nothing written
+            s.writeRows();
+        } else if (what == 8 && pick(0, 1) == 0) {  // a new background, every pixel written afresh
+            s.setBackColor(pick(0, 0xffffff));
+        } else if (what == 8) {  // the picture, which then is the image until the next mark
+            if (!s.hasPicture()) s.setPicture(picture);
+            else s.cls();
+            ASSERT_EQ(s.image(), picture) << "the picture itself changed, at " << i;
+        } else {  // a tile, then the whole image
+            s.pset(static_cast<float>(pick(0, 199)), static_cast<float>(pick(0, 149)), pick(0, 0xffffff));
+            pm::PixelRows rows = s.writeRows();
+            rows.row(pick(0, 149))[pick(0, 199)] = 0xff123456u;
+        }
+        h.close(s, st);
+        if (h.recordedSteps() != recorded) {
+            undoable.push_back(before);
+            redoable.clear();
+            while (undoable.size() > h.undoSteps()) undoable.erase(undoable.begin());
+        } else {
+            ASSERT_EQ(s.image(), before) << "a change that made no step at " << i;
+        }
+    }
+    while (!undoable.empty()) {
+        ASSERT_TRUE(h.undo(s, st));
+        ASSERT_EQ(s.image(), undoable.back());
+        undoable.pop_back();
+    }
+}
+
 // A random session of strokes, menu commands and undo/redo: after each undo
 // the picture is what it was before the step, after each redo what it was after.
 TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {

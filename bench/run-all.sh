@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Runs every benchmark suite and the two scripts of the real window, then
+# prints one table: each target, the figure measured, pass or fail.
+#
+#   bench/run-all.sh [-b BUILD_DIR] [-r REPETITIONS] [-q]
+#
+# -q: quick look (one repetition, the real window only for brush 0 at width
+# 10 and a few wide brushes). Without it: medians of 5 repetitions and every
+# brush at width 100 in the real window. Figures are medians; the machine's
+# load shows in them, so compare figures taken in the same run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+reps=5
+quick=0
+while getopts b:r:q opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    r) reps=$OPTARG ;;
+    q) quick=1; reps=1 ;;
+    *) sed -n '2,10p' "$0"; exit 2 ;;
+  esac
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+suite() {  # target [filter]: a suite's medians as JSON
+  local name=$1
+  echo "running $name" >&2
+  "$build/bench/$name" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_format=json ${2:+--benchmark_filter="$2"} >"$out/$name.json" 2>"$out/$name.log"
+}
+suite pelumover_bench
+suite pelumover_filter_bench
+suite pelumover_file_bench
+suite pelumover_window_bench
+
+echo "running bench/window_moves.sh" >&2
+if [ $quick = 1 ]; then
+  cases=(0:10 5:100 10:100 30:100 45:100)
+else
+  cases=(0:10)
+  for b in $(seq 0 45); do cases+=("$b:100"); done
+fi
+"$here/bench/window_moves.sh" -b "$build/pelumover" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
+"$here/bench/window_moves.sh" -b "$build/pelumover" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
+echo "running bench/startup_memory.sh" >&2
+"$here/bench/startup_memory.sh" -b "$build/pelumover" -n $([ $quick = 1 ] && echo 3 || echo 7) >"$out/startup.txt" 2>"$out/startup.log" || true
+
+python3 - "$out" <<'PY'
+import json, os, re, sys
+out = sys.argv[1]
+
+def medians(name):
+    p = os.path.join(out, name + ".json")
+    try:
+        data = json.load(open(p))
+    except Exception:
+        return {}
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    m = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        key = b.get("run_name", b["name"])
+        m[key] = dict(b, us=b["real_time"] * scale[b.get("time_unit", "ns")],
+                      cpu_us=b["cpu_time"] * scale[b.get("time_unit", "ns")])
+    return m
+
+brush = medians("pelumover_bench")
+filt = medians("pelumover_filter_bench")
+files = medians("pelumover_file_bench")
+win = medians("pelumover_window_bench")
+rows = []
+
+def row(target, figure, ok, how):
+    rows.append((target, figure, "pass" if ok else ("FAIL" if ok is not None else "n/a"), how))
+
+# Every brush, every width: per move.
+moves = {}
+for k, v in brush.items():
+    m = re.match(r"BM_BrushMove(?:23to36|37to45|SolidFill)?/(\d+)/(\d+)(?:/(\d))?$", k)
+    if m:
+        b, w = int(m.group(1)), int(m.group(2))
+        solid = k.startswith("BM_BrushMoveSolidFill") or m.group(3) == "0"
+        moves[(b, w, solid)] = v["us"]
+if moves:
+    worst = max(moves.items(), key=lambda kv: kv[1])
+    over = sorted(f"{b}/{w}{' solid' if s else ''}" for (b, w, s), t in moves.items() if t > 1000)
+    row("every brush, widths 1/10/100: move <= 1 ms", f"worst {worst[1]:.0f} us (brush {worst[0][0]} width {worst[0][1]})"
+        + (f"; over: {' '.join(over)}" if over else ""), not over, "pelumover_bench --benchmark_filter=BrushMove")
+    # Brushes whose marks reach far from the mouse (screen-wide lines, fans,
+    # the lattice, the fill, rings scaled by 3 and 9, the concentric sets).
+    far = {10, 11, 13, 14, 15, 16, 17, 18, 21, 22, 30, 31, 32, 34, 35, 36, 44, 45}
+    local = {k: t for k, t in moves.items() if k[0] not in far and k[1] <= 10}
+    lw = max(local.items(), key=lambda kv: kv[1])
+    lover = sorted(f"{b}/{w}{' solid' if s else ''}" for (b, w, s), t in local.items() if t > 50)
+    row("local brushes at width <= 10: move <= 50 us", f"worst {lw[1]:.1f} us (brush {lw[0][0]} width {lw[0][1]})"
+        + (f"; over: {' '.join(lover)}" if lover else ""), not lover, "pelumover_bench --benchmark_filter=BrushMove")
+steps = [v["us"] * 1000 for k, v in brush.items() if k.startswith("BM_ColourStep/")]
+if steps:
+    row("colour step of every mode (no target)", f"{min(steps):.0f}..{max(steps):.0f} ns", None, "pelumover_bench --benchmark_filter=ColourStep")
+st = brush.get("BM_StartupToReadyForm")
+if st:
+    row("start-up to a ready form, no window (no target)", f"{st['us'] / 1000:.1f} ms", None, "pelumover_bench --benchmark_filter=Startup")
+
+# Undo recording.
+for args in ("0/100", "10/100", "22/100"):
+    r, e = brush.get(f"BM_StrokeMoves<true>/{args}"), brush.get(f"BM_StrokeMoves<false>/{args}")
+    if r and e:
+        extra = 100 * (r["us"] / e["us"] - 1)
+        row(f"undo recording of a stroke, brush {args.replace('/', ' width ')}: <= +10 %",
+            f"{r['us']:.0f} vs {e['us']:.0f} us per stroke (+{extra:.0f} %)", extra <= 10, "pelumover_bench --benchmark_filter=StrokeMoves")
+fr, fe = brush.get("BM_FilterStep<true>"), brush.get("BM_FilterStep<false>")
+if fr and fe:
+    row("undo recording of a full-screen filter (no target)", f"{fr['us'] / 1000:.2f} vs {fe['us'] / 1000:.2f} ms", None,
+        "pelumover_bench --benchmark_filter=FilterStep")
+
+# Filters (their own suite).
+copy = filt.get("BM_CopyImageIntoBuffer")
+if copy:
+    fl = {int(k.split("/")[1]): v["us"] for k, v in filt.items() if re.match(r"BM_Filter/\d+$", k)}
+    if fl:
+        over = sorted(((t / copy["us"], g) for g, t in fl.items() if t > 3 * copy["us"]), reverse=True)
+        worst3 = " ".join(f"g{g} {r:.1f}x" for r, g in over[:3])
+        row("each filter <= 3 x the image copy", f"copy {copy['us'] / 1000:.2f} ms; {len(over)} of {len(fl)} over"
+            + (f", worst {worst3}" if over else ""), not over, "pelumover_filter_bench")
+    a = filt.get("BM_AllFilters")
+    if a:
+        row("all 33 filters in sequence < 1 s", f"{a['us'] / 1000:.0f} ms", a["us"] < 1e6, "pelumover_filter_bench --benchmark_filter=AllFilters")
+
+# Files: the command beside the plain codec.
+for kind, label in ((0, "BMP"), (1, "JPEG 80")):
+    o, d = files.get(f"BM_OpenCommand/{kind}"), files.get(f"BM_PlainDecode/{kind}")
+    if o and d:
+        row(f"open {label} <= 1.2 x plain decode", f"{o['us'] / 1000:.2f} vs {d['us'] / 1000:.2f} ms ({o['us'] / d['us']:.2f}x)",
+            o["us"] <= 1.2 * d["us"], "pelumover_file_bench --benchmark_filter='Open|Decode'")
+    s, e = files.get(f"BM_SaveCommand/{kind}"), files.get(f"BM_PlainEncodeReplacingWhole/{kind}")
+    if s and e:
+        row(f"save {label} <= 1.2 x plain encode into a file replaced whole",
+            f"{s['us'] / 1000:.2f} vs {e['us'] / 1000:.2f} ms ({s['us'] / e['us']:.2f}x)", s["us"] <= 1.2 * e["us"],
+            "pelumover_file_bench --benchmark_filter='Save|Encode'")
+
+# The window under the offscreen platform.
+big, small = win.get("BM_WindowStroke/1920/1080/0/10/1"), win.get("BM_WindowStroke/640/480/0/10/1")
+if big and small:
+    ratio = big["us"] / small["us"]
+    row("window stroke, brush 0 width 10: 1920x1080 within 20 % of 640x480",
+        f"{big['us'] / 64:.1f} vs {small['us'] / 64:.1f} us per move ({100 * (ratio - 1):+.0f} %)", abs(ratio - 1) <= 0.2,
+        "pelumover_window_bench --benchmark_filter=WindowStroke")
+full = win.get("BM_WindowFullRepaint/1920/1080")
+if full:
+    row("full repaint of a 1920x1080 window, offscreen (yardstick)", f"{full['cpu_us']:.0f} us CPU", None,
+        "pelumover_window_bench --benchmark_filter=FullRepaint")
+
+# The real window.
+def window_rows(path):
+    res = {}
+    try:
+        for line in open(path):
+            f = line.split()
+            if len(f) >= 5 and f[0].isdigit():
+                res[(int(f[0]), int(f[1]))] = float(f[4])
+    except OSError:
+        pass
+    return res
+real = window_rows(os.path.join(out, "window.txt"))
+if real:
+    w100 = {b: t for (b, w), t in real.items() if w == 100}
+    over = [f"{b} {t:.2f}" for b, t in sorted(w100.items()) if t > 0.25]
+    if w100:
+        row("real window, every brush at width 100: <= 0.25 ms CPU per move",
+            f"worst {max(w100.values()):.2f} ms" + (f"; over: {' '.join(over)}" if over else ""), not over,
+            "bench/window_moves.sh")
+    if (0, 10) in real:
+        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{real[(0, 10)]:.3f} ms", real[(0, 10)] <= 0.1,
+            "bench/window_moves.sh 0:10")
+m4 = window_rows(os.path.join(out, "window_mode4.txt"))
+if (0, 10) in m4:
+    row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]:.3f} ms", None,
+        "bench/window_moves.sh -m 4 0:10")
+try:
+    s = open(os.path.join(out, "startup.txt")).read()
+    m = re.search(r"startup_ms median (\d+)", s)
+    if m:
+        row("start-up to a shown window <= 300 ms", f"{m.group(1)} ms (median)", int(m.group(1)) <= 300, "bench/startup_memory.sh")
+    m = re.search(r"rss_after_filters_mb ([\d.]+) peak ([\d.]+)", s)
+    if m:
+        row("resident memory after every filter once <= 150 MB", f"{m.group(1)} MB (peak {m.group(2)})", float(m.group(2)) <= 150,
+            "bench/startup_memory.sh")
+    m = re.search(r"rss_shown_mb ([\d.]+)", s)
+    if m:
+        row("resident memory when shown (no target)", f"{m.group(1)} MB", None, "bench/startup_memory.sh")
+except OSError:
+    pass
+
+w0 = max(len(r[0]) for r in rows)
+w1 = max(len(r[1]) for r in rows)
+print(f"{'target':<{w0}}  {'measured':<{w1}}  result  command (bench/ or build/bench/)")
+for t, f, ok, how in rows:
+    print(f"{t:<{w0}}  {f:<{w1}}  {ok:<6}  {how}")
+PY

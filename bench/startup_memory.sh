@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Start-up and memory of the real program under Xvfb with openbox: the time
+# from starting the program to its window being shown (mapped, found by
+# title), over RUNS runs, and its resident memory when shown and after every
+# filter of the image menu has been run once through the keyboard (Alt,
+# Right to the second menu, Down to the item, Return).
+#
+#   bench/startup_memory.sh [-b BINARY] [-r WxH] [-n RUNS]
+#
+# Prints "startup_ms", "rss_shown_mb" and "rss_after_filters_mb" lines with
+# the figures (start-up as median, min and max). Needs Xvfb, openbox and
+# xdotool (scripts/bootstrap.sh installs them).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin=$here/build/pelumover
+res=1920x1080
+runs=7
+filters=33
+while getopts b:r:n: opt; do
+  case $opt in
+    b) bin=$OPTARG ;;
+    r) res=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+  esac
+done
+for t in Xvfb openbox xdotool; do
+  command -v $t >/dev/null || { echo "startup_memory: $t is missing (run scripts/bootstrap.sh)" >&2; exit 1; }
+done
+[ -x "$bin" ] || { echo "startup_memory: no program at $bin (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${res}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(tr -d '\n' <"$work/display")
+export QT_QPA_PLATFORM=xcb
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+app=$work/app
+mkdir -p "$app"
+cp "$bin" "$app/pelumover"
+rss_mb() { awk -v k="$2" '$1 == k":" { printf "%.1f", $2 / 1024 }' /proc/"$1"/status; }
+start() {  # starts the program and waits for its window; the milliseconds it took go to $took
+  rm -f "$app/pic-ini.dat"
+  local t0 t1
+  t0=$(date +%s%N)
+  (cd "$app" && exec ./pelumover >"$work/app.log" 2>&1) &
+  pid=$!
+  until xdotool search --onlyvisible --name '^Pelumover1\.3$' >/dev/null 2>&1; do sleep 0.002; done
+  t1=$(date +%s%N)
+  took=$(((t1 - t0) / 1000000))
+}
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+times=()
+for _ in $(seq "$runs"); do
+  start
+  times+=("$took")
+  stop
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "startup_ms median %d min %d max %d (%d runs)\n", a[int((NR + 1) / 2)], a[1], a[NR], NR }'
+
+start
+sleep 0.7
+echo "rss_shown_mb $(rss_mb $pid VmRSS)"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Pelumover1\.3$' | head -1)" >/dev/null 2>&1 || true
+for k in $(seq "$filters"); do
+  xdotool key alt
+  sleep 0.05
+  xdotool key Right
+  sleep 0.05
+  # shellcheck disable=SC2046
+  xdotool key --delay 5 $(for _ in $(seq "$k"); do printf 'Down '; done)
+  sleep 0.05
+  xdotool key Return
+  sleep 0.3
+done
+echo "rss_after_filters_mb $(rss_mb $pid VmRSS) peak $(rss_mb $pid VmHWM)"
+stop

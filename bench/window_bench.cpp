@@ -1,0 +1,122 @@
+// The window's side of a stroke under the offscreen platform: each move sent
+// to the surface view as a mouse event, then what it dirtied repainted at
+// once (no waiting for the next frame), so that every move pays its repaint.
+// On a 1920 x 1080 and a 640 x 480 window the same stroke should cost the
+// same per move: only what a move dirtied is repainted. A full repaint of
+// the window is the yardstick for brushes that change most of the screen.
+#include "base/quiet_services.h"
+#include "form/form1.h"
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct WindowSession {
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    std::unique_ptr<pm::MainWindow> win;
+    WindowSession(int w, int h) {
+        pm::FormConfig cfg;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+        win = std::make_unique<pm::MainWindow>(*form, 15.0);
+        win->setGeometry(0, 0, w, h);
+        win->show();
+        settle();
+    }
+    void settle() {
+        win->presentNow();
+        QCoreApplication::processEvents();
+    }
+    void send(QEvent::Type type, float x, float y, Qt::MouseButtons held) {
+        const QPointF p(x, y);
+        QMouseEvent e(type, p, win->view()->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QCoreApplication::sendEvent(win->view(), &e);
+    }
+};
+
+constexpr int kMoves = 64;
+
+// A zigzag inside the top-left 640 x 480, so both window sizes see the same stroke.
+void point(long stroke, int i, float& x, float& y) {
+    const double t = stroke * 0.29 + i * 0.05;
+    x = static_cast<float>(320 + 250 * std::sin(t * 1.7));
+    y = static_cast<float>(260 + 170 * std::cos(t * 1.1));
+}
+
+// Args: window width, height, brush, pen width, colour mode. Under colour
+// mode 1 the colour stays and only the surface is repainted; under mode 4
+// it changes on every move, and the sliders and the swatch follow it.
+void BM_WindowStroke(benchmark::State& state) {
+    WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    s.form->clickMenu("fu" + std::to_string(state.range(3)));
+    s.form->clickMenu("f" + std::to_string(state.range(2)));
+    s.form->clickMenu("i" + std::to_string(state.range(4)));
+    s.win->sync();
+    s.settle();
+    long stroke = 0;
+    for (auto _ : state) {
+        float x, y;
+        point(stroke, 0, x, y);
+        s.send(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+        s.settle();
+        for (int i = 1; i <= kMoves; ++i) {
+            point(stroke, i, x, y);
+            s.send(QEvent::MouseMove, x, y, Qt::LeftButton);
+            s.settle();
+        }
+        s.send(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+        s.settle();
+        ++stroke;
+    }
+    state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                  benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
+                   std::to_string(state.range(2)) + " pen " + std::to_string(state.range(3)) + " mode " +
+                   std::to_string(state.range(4)));
+}
+
+// The whole window repainted, as after a filter.
+void BM_WindowFullRepaint(benchmark::State& state) {
+    WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        s.win->view()->update();
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowStroke)
+    ->Args({1920, 1080, 0, 10, 1})
+    ->Args({640, 480, 0, 10, 1})
+    ->Args({1920, 1080, 0, 100, 1})
+    ->Args({640, 480, 0, 100, 1})
+    ->Args({1920, 1080, 0, 10, 4})
+    ->Args({640, 480, 0, 10, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFullRepaint)->Args({1920, 1080})->Args({640, 480})->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
