@@ -2,6 +2,7 @@
 // 10 and 100; the bucket fill under a colour that changes on every move, so
 // that every move floods the whole surface; and the flood fill by itself
 // beside a plain copy of the image, measured in the same run.
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "base/quiet_services.h"
 
@@ -17,34 +18,10 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-struct Session {
-    pm::SetClock clock;
-    pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
-    Session() {
-        pm::FormConfig cfg;
-        cfg.screenWidth = kW;
-        cfg.screenHeight = kH;
-        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
-    }
-};
+using Session = pmbench::BenchForm<>;
 
 // A wandering path, about 6 pixels per move, computed before timing.
-struct Path {
-    static constexpr int kPoints = 8192;
-    float x[kPoints], y[kPoints];
-    Path() {
-        for (int i = 0; i < kPoints; ++i) {
-            double t = i * 0.01;
-            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
-            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
-        }
-    }
-};
-const Path kPath;
+const pmbench::Path& kPath = pmbench::path();
 
 void stroke(benchmark::State& state, int brush, int pen, const char* mode) {
     Session s;
@@ -57,7 +34,7 @@ void stroke(benchmark::State& state, int brush, int pen, const char* mode) {
     f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
     long i = 1;
     for (auto _ : state) {
-        const long k = i++ & (Path::kPoints - 1);
+        const long k = i++ & (pmbench::Path::kPoints - 1);
         f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
     }
     state.SetLabel("brush " + std::to_string(brush) + " pen " + std::to_string(pen) + " " + mode);

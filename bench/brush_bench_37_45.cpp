@@ -1,6 +1,7 @@
 // Cost of one mouse move of brushes 37 to 45 on a 1920 x 1080 surface at pen
 // widths 1, 10 and 100; the concentric brushes also with the solid fill that
 // the fill brush leaves behind.
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "base/quiet_services.h"
 
@@ -12,34 +13,10 @@
 
 namespace {
 
-struct Session {
-    pm::SetClock clock;
-    pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
-    Session() {
-        pm::FormConfig cfg;
-        cfg.screenWidth = 1920;
-        cfg.screenHeight = 1080;
-        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
-    }
-};
+using Session = pmbench::BenchForm<>;
 
 // A wandering path over the surface, about 6 pixels per move, computed once.
-struct Path {
-    static constexpr int kPoints = 8192;
-    float x[kPoints], y[kPoints];
-    Path() {
-        for (int i = 0; i < kPoints; ++i) {
-            double t = i * 0.01;
-            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
-            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
-        }
-    }
-};
-const Path kPath;
+const pmbench::Path& kPath = pmbench::path();
 
 // Args: brush, pen width, fill style (1 transparent, 0 solid).
 void BM_BrushMove37to45(benchmark::State& state) {
@@ -60,7 +37,7 @@ void BM_BrushMove37to45(benchmark::State& state) {
     f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
     long i = 1;
     for (auto _ : state) {
-        const long k = i++ & (Path::kPoints - 1);
+        const long k = i++ & (pmbench::Path::kPoints - 1);
         f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
     }
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +

@@ -1,6 +1,7 @@
 // Opening and saving a 1920 x 1080 surface as BMP and as JPEG at quality 80
 // through the menu commands, beside the same decode and encode done with the
 // image library directly on the same pixels and the same folder.
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "base/quiet_services.h"
 
@@ -125,11 +126,4 @@ BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmbench::runBenchmarks(argc, argv); }

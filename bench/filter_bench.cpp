@@ -2,6 +2,7 @@
 // at the full screen, beside a plain copy of the same image in the same run:
 // into a buffer that already exists (memcpy), and as a new image.
 #include "filters/filter_table.h"
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "base/quiet_services.h"
 
@@ -15,18 +16,8 @@
 
 namespace {
 
-struct Session {
-    pm::SetClock clock;
-    pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
+struct Session : pmbench::BenchForm<> {
     Session() {
-        pm::FormConfig cfg;
-        cfg.screenWidth = 1920;
-        cfg.screenHeight = 1080;
-        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
         // A noisy picture, so no filter meets a flat image.
         pm::PixelRows rows = form->surf.writeRows();
         std::uint32_t seed = 1;
@@ -90,11 +81,4 @@ BENCHMARK(BM_CopyImageNew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->DenseRange(1, pm::kFilterCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllFilters)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmbench::runBenchmarks(argc, argv); }

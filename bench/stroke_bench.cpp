@@ -1,5 +1,6 @@
 // Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
 // widths 1, 10 and 100, and the colour step of every colour mode.
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "stroke/colour_modes.h"
 #include "base/quiet_services.h"
@@ -14,43 +15,14 @@
 
 namespace {
 
-struct Session {
-    pm::SetClock clock;
-    pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
-    explicit Session(const char* folder) {
-        pm::FormConfig cfg;
-        cfg.screenWidth = 1920;
-        cfg.screenHeight = 1080;
-        cfg.folder = QString::fromLatin1(folder);
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
-    }
-};
+using Session = pmbench::BenchForm<>;
 
 // A wandering path over the surface, about 6 pixels per move, computed once
 // so the timings hold only the program's own work.
-struct Path {
-    static constexpr int kPoints = 8192;
-    float x[kPoints], y[kPoints];
-    Path() {
-        for (int i = 0; i < kPoints; ++i) {
-            double t = i * 0.01;
-            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
-            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
-        }
-    }
-};
-const Path kPath;
-
-void pathPoint(long i, float& x, float& y) {
-    x = kPath.x[i & (Path::kPoints - 1)];
-    y = kPath.y[i & (Path::kPoints - 1)];
-}
+using pmbench::pathPoint;
 
 void BM_BrushMove(benchmark::State& state) {
-    Session s("/nonexistent-pelumover-bench");
+    Session s;
     pm::Form1& f = *s.form;
     f.clickMenu("fu" + std::to_string(state.range(1)));
     f.clickMenu("f" + std::to_string(state.range(0)));
@@ -70,7 +42,7 @@ void BM_BrushMove(benchmark::State& state) {
 
 // Brushes 9 to 11 with a solid fill style in force: every ring is filled.
 void BM_BrushMoveSolidFill(benchmark::State& state) {
-    Session s("/nonexistent-pelumover-bench");
+    Session s;
     pm::Form1& f = *s.form;
     f.clickMenu("fu" + std::to_string(state.range(1)));
     f.clickMenu("f" + std::to_string(state.range(0)));
@@ -93,14 +65,14 @@ void BM_BrushMoveSolidFill(benchmark::State& state) {
 // 1920 x 1080 screen and its start-up run (no settings file).
 void BM_StartupToReadyForm(benchmark::State& state) {
     for (auto _ : state) {
-        Session s("/nonexistent-pelumover-bench");
+        Session s;
         benchmark::DoNotOptimize(s.form->surf.image().constBits());
     }
 }
 
 // The colour step alone, as every mouse move runs it.
 void BM_ColourStep(benchmark::State& state) {
-    Session s("/nonexistent-pelumover-bench");
+    Session s;
     pm::Form1& f = *s.form;
     f.clickMenu("i" + std::to_string(state.range(0)));
     pm::Canvas cv = f.canvas();
@@ -115,7 +87,7 @@ void BM_ColourStep(benchmark::State& state) {
 
 // A whole mouse move without a stroke: check marks, then the colour step.
 void BM_IdleMove(benchmark::State& state) {
-    Session s("/nonexistent-pelumover-bench");
+    Session s;
     pm::Form1& f = *s.form;
     f.clickMenu("i" + std::to_string(state.range(0)));
     float x, y;
@@ -139,11 +111,4 @@ BENCHMARK(BM_StartupToReadyForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourStep)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_IdleMove)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmbench::runBenchmarks(argc, argv); }

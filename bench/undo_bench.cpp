@@ -3,6 +3,7 @@
 // engine alone; and undo plus redo of a step that changed the whole image.
 #include "base/quiet_services.h"
 #include "commands/command_table.h"
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "stroke/stroke_controller.h"
 
@@ -14,18 +15,8 @@
 
 namespace {
 
-struct UndoSession {
-    pm::SetClock clock;
-    pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
+struct UndoSession : pmbench::BenchForm<> {
     UndoSession(int brush, int pen) {
-        pm::FormConfig cfg;
-        cfg.screenWidth = 1920;
-        cfg.screenHeight = 1080;
-        cfg.folder = QStringLiteral("/nonexistent-pelumover-bench");
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
         form->clickMenu("fu" + std::to_string(pen));
         form->clickMenu("f" + std::to_string(brush));
         form->clickMenu("i4");

@@ -1,0 +1,66 @@
+#pragma once
+// What the benchmarks share: a started form on a 1920 x 1080 surface with
+// platform services that ask nobody, the wandering path the per-move rows
+// follow (computed before any timing), and the main of a benchmark program.
+#include "base/quiet_services.h"
+#include "form/form1.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace pmbench {
+
+template <class Dialog = pm::CancelledFileDialog, class Box = pm::NoMessageBox>
+struct BenchForm {
+    pm::SetClock clock;
+    Dialog dialog;
+    Box box;
+    std::unique_ptr<pm::Form1> form;
+    explicit BenchForm(const QString& folder = QStringLiteral("/nonexistent-pelumover-bench"), int w = 1920, int h = 1080) {
+        pm::FormConfig cfg;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        cfg.folder = folder;
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+};
+
+// About 6 pixels per move over the whole surface.
+struct Path {
+    static constexpr int kPoints = 8192;
+    float x[kPoints], y[kPoints];
+    Path() {
+        for (int i = 0; i < kPoints; ++i) {
+            double t = i * 0.01;
+            x[i] = static_cast<float>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 7));
+            y[i] = static_cast<float>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 5));
+        }
+    }
+};
+
+inline const Path& path() {
+    static const Path p;
+    return p;
+}
+
+inline void pathPoint(long i, float& x, float& y) {
+    x = path().x[i & (Path::kPoints - 1)];
+    y = path().y[i & (Path::kPoints - 1)];
+}
+
+// The core needs a GUI application for fonts and pictures; no window is shown.
+inline int runBenchmarks(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace pmbench
