@@ -29,25 +29,9 @@ for t in Xvfb openbox xdotool; do
 done
 [ -x "$bin" ] || { echo "startup_memory: no program at $bin (build it first)" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${res}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(tr -d '\n' <"$work/display")
-export QT_QPA_PLATFORM=xcb
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+not_started() { echo "startup_memory: $*" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/x-session.sh"
+x_session "${res%x*}" "${res#*x}" not_started
 
 app=$work/app
 mkdir -p "$app"
