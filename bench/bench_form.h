@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace pmbench {
 
@@ -51,6 +52,28 @@ inline const Path& path() {
 inline void pathPoint(long i, float& x, float& y) {
     x = path().x[i & (Path::kPoints - 1)];
     y = path().y[i & (Path::kPoints - 1)];
+}
+
+// Brush, pen width and colour mode chosen from the menus, red at 200.
+inline void choose(pm::Form1& f, int brush, int pen, const char* mode = "i1") {
+    f.clickMenu("fu" + std::to_string(pen));
+    f.clickMenu("f" + std::to_string(brush));
+    f.clickMenu(mode);
+    f.userMovedSlider(1, 200);
+}
+
+// One drawing move along the path per iteration; a brush that ends its
+// stroke starts a new one.
+inline void movesAlongPath(benchmark::State& state, pm::Form1& f) {
+    float x, y;
+    pathPoint(0, x, y);
+    f.mouseDown(1, 0, x, y);
+    long i = 1;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        f.mouseMove(1, 0, x, y);
+        if (!f.st.drawing) f.mouseDown(1, 0, x, y);
+    }
 }
 
 // The core needs a GUI application for fonts and pictures; no window is shown.

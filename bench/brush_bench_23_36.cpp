@@ -20,23 +20,12 @@ constexpr int kW = 1920, kH = 1080;
 
 using Session = pmbench::BenchForm<>;
 
-// A wandering path, about 6 pixels per move, computed before timing.
-const pmbench::Path& kPath = pmbench::path();
-
 void stroke(benchmark::State& state, int brush, int pen, const char* mode) {
     Session s;
     pm::Form1& f = *s.form;
-    f.clickMenu("fu" + std::to_string(pen));
-    f.clickMenu("f" + std::to_string(brush));
-    f.clickMenu(mode);
-    f.userMovedSlider(1, 200);
+    pmbench::choose(f, brush, pen, mode);
     f.userMovedSlider(3, 40);
-    f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
-    long i = 1;
-    for (auto _ : state) {
-        const long k = i++ & (pmbench::Path::kPoints - 1);
-        f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
-    }
+    pmbench::movesAlongPath(state, f);
     state.SetLabel("brush " + std::to_string(brush) + " pen " + std::to_string(pen) + " " + mode);
 }
 
@@ -50,9 +39,11 @@ void BM_BrushMove23to36(benchmark::State& state) {
 // the whole surface.
 void BM_FillMoveNewColour(benchmark::State& state) { stroke(state, 30, static_cast<int>(state.range(0)), "i3"); }
 
-// The flood by itself over the whole surface, fill colour = border colour as
-// the bucket fill uses it; the two colours take turns so every run floods all.
-void BM_FloodFillWholeSurface(benchmark::State& state) {
+// The flood by itself over the whole surface; the two colours take turns so
+// every run floods all. With `ownBorder` the border is the fill colour, as
+// the bucket fill uses it; else a colour found nowhere, so filled pixels
+// must be told from open ones.
+void floodWholeSurface(benchmark::State& state, bool ownBorder) {
     pm::Surface surf(kW, kH);
     const int colours[2] = {pm::packColor(200, 0, 40), pm::packColor(10, 90, 250)};
     surf.setBackColor(colours[1]);
@@ -60,26 +51,13 @@ void BM_FloodFillWholeSurface(benchmark::State& state) {
     for (auto _ : state) {
         const int c = colours[i++ & 1];
         surf.fillColor = c;
-        surf.floodFill(kW / 2, kH / 2, c);
+        surf.floodFill(kW / 2, kH / 2, ownBorder ? c : pm::packColor(1, 2, 3));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kW * kH * 4);
 }
-
-// The same with a border colour found nowhere, so the fill colour differs
-// from the border and filled pixels must be told from open ones.
-void BM_FloodFillOtherBorder(benchmark::State& state) {
-    pm::Surface surf(kW, kH);
-    const int colours[2] = {pm::packColor(200, 0, 40), pm::packColor(10, 90, 250)};
-    surf.setBackColor(colours[1]);
-    long i = 0;
-    for (auto _ : state) {
-        surf.fillColor = colours[i++ & 1];
-        surf.floodFill(kW / 2, kH / 2, pm::packColor(1, 2, 3));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kW * kH * 4);
-}
+void BM_FloodFillWholeSurface(benchmark::State& state) { floodWholeSurface(state, true); }
+void BM_FloodFillOtherBorder(benchmark::State& state) { floodWholeSurface(state, false); }
 
 // The yardstick: a plain copy of the image's pixels into a buffer of the same size.
 void BM_ImageCopy(benchmark::State& state) {

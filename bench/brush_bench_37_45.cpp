@@ -15,17 +15,11 @@ namespace {
 
 using Session = pmbench::BenchForm<>;
 
-// A wandering path over the surface, about 6 pixels per move, computed once.
-const pmbench::Path& kPath = pmbench::path();
-
 // Args: brush, pen width, fill style (1 transparent, 0 solid).
 void BM_BrushMove37to45(benchmark::State& state) {
     Session s;
     pm::Form1& f = *s.form;
-    f.clickMenu("fu" + std::to_string(state.range(1)));
-    f.clickMenu("f" + std::to_string(state.range(0)));
-    f.clickMenu("i1");
-    f.userMovedSlider(1, 200);
+    pmbench::choose(f, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     // A picture to blur: stripes of colour rather than one flat colour.
     {
         pm::PixelRows rows = f.surf.writeRows();
@@ -34,12 +28,7 @@ void BM_BrushMove37to45(benchmark::State& state) {
     }
     f.surf.fillStyle = static_cast<int>(state.range(2));
     f.surf.fillColor = 0x00ff00;
-    f.mouseDown(1, 0, kPath.x[0], kPath.y[0]);
-    long i = 1;
-    for (auto _ : state) {
-        const long k = i++ & (pmbench::Path::kPoints - 1);
-        f.mouseMove(1, 0, kPath.x[k], kPath.y[k]);
-    }
+    pmbench::movesAlongPath(state, f);
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +
                    (state.range(2) == 0 ? " solid fill" : ""));
 }

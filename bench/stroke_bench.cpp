@@ -23,41 +23,18 @@ using pmbench::pathPoint;
 
 void BM_BrushMove(benchmark::State& state) {
     Session s;
-    pm::Form1& f = *s.form;
-    f.clickMenu("fu" + std::to_string(state.range(1)));
-    f.clickMenu("f" + std::to_string(state.range(0)));
-    f.clickMenu("i1");
-    f.userMovedSlider(1, 200);
-    float x, y;
-    pathPoint(0, x, y);
-    f.mouseDown(1, 0, x, y);
-    long i = 1;
-    for (auto _ : state) {
-        pathPoint(i++, x, y);
-        f.mouseMove(1, 0, x, y);
-        if (!f.st.drawing) f.mouseDown(1, 0, x, y);  // a brush that ended its stroke starts again
-    }
+    pmbench::choose(*s.form, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    pmbench::movesAlongPath(state, *s.form);
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)));
 }
 
 // Brushes 9 to 11 with a solid fill style in force: every ring is filled.
 void BM_BrushMoveSolidFill(benchmark::State& state) {
     Session s;
-    pm::Form1& f = *s.form;
-    f.clickMenu("fu" + std::to_string(state.range(1)));
-    f.clickMenu("f" + std::to_string(state.range(0)));
-    f.clickMenu("i1");
-    f.userMovedSlider(1, 200);
-    f.surf.fillStyle = 0;
-    f.surf.fillColor = 0x00ff00;
-    float x, y;
-    pathPoint(0, x, y);
-    f.mouseDown(1, 0, x, y);
-    long i = 1;
-    for (auto _ : state) {
-        pathPoint(i++, x, y);
-        f.mouseMove(1, 0, x, y);
-    }
+    pmbench::choose(*s.form, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    s.form->surf.fillStyle = 0;
+    s.form->surf.fillColor = 0x00ff00;
+    pmbench::movesAlongPath(state, *s.form);
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " solid fill");
 }
 
