@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 const char kJpegFilter[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
@@ -104,21 +106,34 @@ struct OnePath : pm::FileDialog {
     QString run(const pm::FileDialogRequest&, const QString&) override { return path; }
 };
 
-TEST(WindowOnOpen, TakesTheScreenSizeAgainButNotOnCancel) {
-    QTemporaryDir dir;
-    pm::FormConfig cfg;
-    cfg.screenWidth = 400;
-    cfg.screenHeight = 300;
-    cfg.folder = dir.path();
+// A started form in a shown window whose dialog always answers `dialog.path`.
+struct ShownForm {
     pm::SetClock clock;
     OnePath dialog;
     pm::NoMessageBox box;
-    pm::Form1 form(cfg, clock, dialog, box);
-    form.startup();
-    pm::MainWindow win(form, 15.0);
-    win.setCloseHandler([] {});
-    win.resize(400, 300);
-    win.show();
+    std::unique_ptr<pm::Form1> formPtr;
+    std::unique_ptr<pm::MainWindow> winPtr;
+    ShownForm(const QString& folder, int w, int h, const QString& answer = {}) {
+        pm::FormConfig cfg;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        cfg.folder = folder;
+        dialog.path = answer;
+        formPtr = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        formPtr->startup();
+        winPtr = std::make_unique<pm::MainWindow>(*formPtr, 15.0);
+        winPtr->setCloseHandler([] {});
+        winPtr->resize(w, h);
+        winPtr->show();
+    }
+};
+
+TEST(WindowOnOpen, TakesTheScreenSizeAgainButNotOnCancel) {
+    QTemporaryDir dir;
+    ShownForm shown(dir.path(), 400, 300);
+    pm::Form1& form = *shown.formPtr;
+    pm::MainWindow& win = *shown.winPtr;
+    OnePath& dialog = shown.dialog;
 
     win.resize(200, 150);
     win.action("bmpopen")->trigger();  // cancelled
@@ -144,19 +159,9 @@ struct Opened {
 };
 
 Opened openThrough(bool byDrop, const QString& path, const QString& folder) {
-    pm::FormConfig cfg;
-    cfg.screenWidth = 400;
-    cfg.screenHeight = 300;
-    cfg.folder = folder;
-    pm::SetClock clock;
-    OnePath dialog;
-    dialog.path = path;
-    pm::NoMessageBox box;
-    pm::Form1 form(cfg, clock, dialog, box);
-    form.startup();
-    pm::MainWindow win(form, 15.0);
-    win.setCloseHandler([] {});
-    win.show();
+    ShownForm shown(folder, 400, 300, path);
+    pm::Form1& form = *shown.formPtr;
+    pm::MainWindow& win = *shown.winPtr;
     // A stroke first, so a failed open visibly keeps it.
     form.mouseDown(1, 0, 150, 150);
     form.mouseMove(1, 0, 150, 150);
@@ -210,18 +215,9 @@ TEST(WindowDrop, OpensAsTheOpenCommandWithThatNameChosen) {
 
 TEST(WindowDrop, RefusesWhatIsNotALocalFile) {
     QTemporaryDir dir;
-    pm::FormConfig cfg;
-    cfg.screenWidth = 200;
-    cfg.screenHeight = 150;
-    cfg.folder = dir.path();
-    pm::SetClock clock;
-    OnePath dialog;
-    pm::NoMessageBox box;
-    pm::Form1 form(cfg, clock, dialog, box);
-    form.startup();
-    pm::MainWindow win(form, 15.0);
-    win.setCloseHandler([] {});
-    win.show();
+    ShownForm shown(dir.path(), 200, 150);
+    pm::Form1& form = *shown.formPtr;
+    pm::MainWindow& win = *shown.winPtr;
     QMimeData data;
     data.setUrls({QUrl(QStringLiteral("https://example.org/picture.png"))});
     data.setText(QStringLiteral("/tmp/picture.png"));
