@@ -3,6 +3,8 @@
 // image library directly on the same pixels and the same folder.
 #include "bench/bench_form.h"
 #include "form/form1.h"
+
+#include <type_traits>
 #include "base/quiet_services.h"
 
 #include <QFile>
@@ -64,38 +66,27 @@ void BM_SaveCommand(benchmark::State& state) {
     state.SetLabel(item);
 }
 
-void BM_PlainEncode(benchmark::State& state) {
-    Session s;
-    const QString path = s.file("plain");
-    const bool jpeg = state.range(0) != 0;
-    const QImage& img = s.form->surf.image();
-    for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
-        if (jpeg) w.setQuality(80);
-        benchmark::DoNotOptimize(w.write(img));
-    }
-    state.SetLabel(jpeg ? "jpeg 80" : "bmp");
-}
-
-// The same encode into a file replaced whole (written beside, flushed to
+// The plain codec writing the same pixels: into a file opened for writing,
+// or (replaceWhole) into a file replaced whole (written beside, flushed to
 // disk, renamed), as the save command does: the durable part of its cost.
-void BM_PlainEncodeReplacingWhole(benchmark::State& state) {
+template <bool replaceWhole>
+void plainEncode(benchmark::State& state) {
     Session s;
     const QString path = s.file("plain");
     const bool jpeg = state.range(0) != 0;
     const QImage& img = s.form->surf.image();
     for (auto _ : state) {
-        QSaveFile f(path);
-        f.open(QIODevice::WriteOnly);
+        std::conditional_t<replaceWhole, QSaveFile, QFile> f(path);
+        f.open(replaceWhole ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate);
         QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
         if (jpeg) w.setQuality(80);
         benchmark::DoNotOptimize(w.write(img));
-        f.commit();
+        if constexpr (replaceWhole) f.commit();
     }
     state.SetLabel(jpeg ? "jpeg 80" : "bmp");
 }
+void BM_PlainEncode(benchmark::State& state) { plainEncode<false>(state); }
+void BM_PlainEncodeReplacingWhole(benchmark::State& state) { plainEncode<true>(state); }
 
 // The file to open is written once by the save command itself.
 void BM_OpenCommand(benchmark::State& state) {
