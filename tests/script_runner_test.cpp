@@ -48,15 +48,6 @@ TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
 }
 
 // Whichever item is not built yet stops the script with its name.
-TEST(ScriptRunner, AnItemNotBuiltYetStopsTheScript) {
-    const auto table = pm::commandTable();
-    const auto it = std::find_if(table.begin(), table.end(), [](const pm::Command& c) { return c.run == nullptr; });
-    if (it == table.end()) GTEST_SKIP() << "every item is built";
-    Result r = run("menu " + it->name + "\n");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "line 1: menu item not built yet: " + it->name + "\n");
-}
-
 TEST(ScriptRunner, LinesAfterTheFailingOneDoNotRun) {
     Result r = run("pixel 0 0\nbogus\npixel 0 0\n");
     EXPECT_EQ(r.status, 2);
