@@ -452,6 +452,8 @@ template <class Op>
     const auto at = [px](int i) { return reinterpret_cast<__m256i*>(px + i); };
     const __m256i last = Op::words(_mm256_loadu_si256(at(n - 8)));
     int i = 0;
+    // Two vectors a round: the count and the jump are a good part of a short round.
+#pragma GCC unroll 2
     for (; i + 8 <= n; i += 8) _mm256_storeu_si256(at(i), Op::words(_mm256_loadu_si256(at(i))));
     if (i < n) _mm256_storeu_si256(at(n - 8), last);
 }
