@@ -6,8 +6,8 @@
 // channel value 0 to 255 (the filter tests check all of them).
 //
 // Where the processor has AVX2, a row goes eight words at a time (see
-// wideRow() below), each kernel by the way that takes it the fewest
-// instructions:
+// wideRow() below), each kernel by the way that needs fewest instructions
+// for it:
 // - Nibble tables: a rule whose value is an entry of a 16-entry table for
 //   the high nibble of c plus one for the low nibble, modulo 256 (as the
 //   tints' lifts by 2, 4 and 8 and their scalings by eighths are), is two
@@ -474,3 +474,4 @@ void row(std::uint32_t* px, int n) {
 }  // namespace pm::kernels
 
 #undef PM_AVX2
+#undef PM_AVX2_KERNELS
