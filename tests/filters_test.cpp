@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -182,6 +184,41 @@ TEST_F(Filters, KernelsGiveTheRealArithmeticOnEveryChannelValue) {
             }
         EXPECT_EQ(differ, 0) << "g" << g;
     }
+}
+
+// Greyscale, softening and sharpening work from the sum of the channels. In
+// a 512 x 257 picture each value 0 to 255 of one channel (down) meets every
+// sum 0 to 510 of the other two (across), for each channel in turn; the rows
+// of 511 samples also end part-way through the eight words the fast kernels
+// take at a time.
+TEST_F(Filters, SumKernelsGiveTheRealArithmeticOnEveryValueAgainstEverySum) {
+    for (int g : {1, 19, 20})
+        for (int ch = 0; ch < 3; ++ch) {
+            auto in = [ch](int x, int y) {
+                int c[3];
+                c[ch] = y - 1;
+                c[(ch + 1) % 3] = std::min(x - 1, 255);
+                c[(ch + 2) % 3] = x - 1 - c[(ch + 1) % 3];
+                return rgb(c[0], c[1], c[2]);
+            };
+            start(512, 257);
+            {
+                pm::PixelRows rows = form->surf.writeRows();
+                for (int y = 1; y <= 256; ++y)
+                    for (int x = 1; x <= 511; ++x) rows.row(y)[x] = pm::packedToPixel(in(x, y));
+            }
+            menu("g" + std::to_string(g));
+            int differ = 0;
+            for (int y = 1; y <= 256; ++y)
+                for (int x = 1; x <= 511; ++x) {
+                    const int c = in(x, y);
+                    const int want = realColour(g, c & 255, (c >> 8) & 255, c >> 16);
+                    if (pixel(x, y) != want && differ++ < 3)
+                        ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", " << (c >> 16)
+                                      << ": " << pixel(x, y) << " instead of " << want;
+                }
+            EXPECT_EQ(differ, 0) << "g" << g << ", channel " << ch << " against the sum of the others";
+        }
 }
 
 TEST_F(Filters, TintTwiceCompoundsAndInversionTwiceRestores) {
