@@ -1,11 +1,14 @@
 #include "files/picture_files.h"
 
 #include "files/jpeg_writer.h"
+#include "files/picture_memory.h"
 
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <climits>
 
 namespace pm {
 
@@ -37,13 +40,25 @@ QString confirmedSavePath(Canvas& cv, const char* filter, int filterIndex) {
     }
 }
 
+// What the reader decodes into: for BMP and JPEG, whose readers fill an
+// image of the size and format they declare, a zeroed one of that shape;
+// otherwise a null image, which the reader replaces with its own.
+QImage decodeTarget(QImageReader& reader) {
+    const QByteArray name = reader.format();
+    if (name != "bmp" && name != "jpeg" && name != "jpg") return {};
+    QSize size = reader.size();
+    // A BMP stored top row first declares a negative height.
+    if (name == "bmp" && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
+    return zeroedImage(size, reader.imageFormat());
+}
+
 }  // namespace
 
 std::optional<QImage> loadPicture(const QString& path) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
     QImageReader reader(path);
-    QImage img = reader.read();
-    if (img.isNull()) return std::nullopt;
+    QImage img = decodeTarget(reader);
+    if (!reader.read(&img) || img.isNull()) return std::nullopt;
     // One pixel layout for every format, so later repaints need no conversion.
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }

@@ -356,6 +356,65 @@ INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
                              return n;
                          });
 
+// A BMP of one colour, cut short after `rows` rows of pixels. A top-down one
+// declares a negative height and stores its top row first.
+QByteArray cutBmp(QSize size, QColor colour, int rows, bool topDown) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    if (topDown) {
+        const quint32 h = static_cast<quint32>(-size.height());
+        for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<char>((h >> (8 * i)) & 0xff);
+    }
+    const int rowBytes = (size.width() * 3 + 3) & ~3;
+    return b.left(54 + rows * rowBytes);
+}
+
+struct CutCase {
+    const char* name;
+    QSize size;  // 320 x 240 is the screen's: the size kept ready for the next open
+    bool topDown;
+};
+
+class OpenCutBmp : public Files, public ::testing::WithParamInterface<CutCase> {};
+
+// The rows a cut BMP never reaches are black, whatever the memory the picture
+// is decoded into held before: here the pixels of white pictures just dropped.
+TEST_P(OpenCutBmp, RowsTheFileNeverReachesAreBlack) {
+    const CutCase c = GetParam();
+    const int w = c.size.width(), h = c.size.height(), rows = h / 4;
+    const QString white = path("white.bmp"), cut = path("cut.bmp");
+    {
+        QImage img(c.size, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        ASSERT_TRUE(img.save(white, "BMP"));
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cutBmp(c.size, Qt::blue, rows, c.topDown));
+    }
+    form->surf.setBackColor(pm::packColor(0, 128, 0));
+    open(white);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pm::loadPicture(white));
+    open(cut);
+    ASSERT_TRUE(form->surf.hasPicture());
+    const int firstRead = c.topDown ? 0 : h - rows;  // rows of the image the file holds
+    const int blue = pm::packColor(0, 0, 255);
+    for (int y = 0; y < h; ++y) {
+        const bool read = y >= firstRead && y < firstRead + rows;
+        for (int x : {0, w / 2, w - 1}) ASSERT_EQ(pixel(x, y), read ? blue : 0) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenCutBmp,
+                         ::testing::Values(CutCase{"small", QSize(64, 40), false},
+                                           CutCase{"small_top_down", QSize(64, 40), true},
+                                           CutCase{"screen", QSize(320, 240), false},
+                                           CutCase{"screen_top_down", QSize(320, 240), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Saving ----
 
 // Draws something in several colours all over the surface.
