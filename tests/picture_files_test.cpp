@@ -415,6 +415,26 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCutBmp,
                                            CutCase{"screen_top_down", QSize(320, 240), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Pictures opened in turn: most of the surface's size, each decoded into
+// memory made ready while the one before decoded, and a small one between,
+// after which the memory made ready is of another size. Each must be exactly
+// its file.
+TEST_F(Files, PicturesOpenedInTurnAreEachTheirFile) {
+    const QString files[] = {path("a.bmp"), path("b.jpg"), path("c.bmp"), path("small.bmp")};
+    for (int i = 0; i < 4; ++i) {
+        QImage img(i < 3 ? QSize(320, 240) : QSize(31, 17), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * (i + 1)) & 255, (y * 3 + i * 50) & 255, (x ^ y) & 255));
+        ASSERT_TRUE(img.save(files[i], i == 1 ? "JPEG" : "BMP"));
+    }
+    for (int turn = 0; turn < 8; ++turn) {
+        const QString& f = files[turn % 4];
+        open(f);
+        ASSERT_TRUE(form->surf.hasPicture()) << turn;
+        EXPECT_EQ(*form->surf.picture(), QImageReader(f).read().convertToFormat(QImage::Format_RGB32)) << turn;
+    }
+}
+
 // ---- Saving ----
 
 // Draws something in several colours all over the surface.
