@@ -31,6 +31,7 @@ pkg-config --exists vips 2>/dev/null || need+=(libvips-dev)
 [ -x /usr/bin/convert-im6.q16 ] || command -v magick >/dev/null || need+=(imagemagick)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
   $sudo apt-get install -y "${need[@]}"
 fi
 IM=/usr/bin/convert-im6.q16
