@@ -1,28 +1,44 @@
 #!/usr/bin/env bash
-# Times the filters beside the closest operations of libvips and ImageMagick
-# on the same 1920 x 1080 pixels, each against a plain copy of the image in
-# the same run, and prints the ratios. Each side times only the operation:
-# the filters come from the benchmark, in process; libvips reports the time
-# of its own pipeline (--vips-progress, "done in"), best of several runs, on
-# its uncompressed format; ImageMagick repeats the operation in one process
-# (-bench) on its memory-mapped pixel cache (.mpc) and reports the rate.
+# Prints two tables, both at 1920 x 1080.
+#
+# Filters beside the closest operations of libvips and ImageMagick on the same
+# pixels, each against a plain copy of the image in the same run, as ratios.
+# Each side times only the operation: the filters come from the benchmark, in
+# process; libvips reports the time of its own pipeline (--vips-progress,
+# "done in"), best of several runs, on its uncompressed format; ImageMagick
+# repeats the operation in one process (-bench) on its memory-mapped pixel
+# cache (.mpc) and reports the rate.
+#
+# Files: the open and save commands (BMP and JPEG at quality 80) beside the
+# same decode and encode done with the image library directly (the plain rows
+# of the file benchmark) and beside libvips and ImageMagick opening the very
+# files the commands open and saving the same pixels, each as a ratio to the
+# plain codec. libvips is timed in process by bench/vips_files.cpp, best of
+# several runs with its operation cache off: decoding every pixel into memory
+# (sequential access, its fast way for one pass), or writing the file from
+# pixels in memory. ImageMagick repeats the whole command in one process
+# (-bench): reading the file into its pixel cache, or writing it from .mpc.
+#
 # Both tools run once on all cores, as they do by default, and once on one
-# thread, as the filters do.
+# thread, as the filters and the codec do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
 command -v vips >/dev/null || need+=(libvips-tools)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+pkg-config --exists vips 2>/dev/null || need+=(libvips-dev)
 [ -x /usr/bin/convert-im6.q16 ] || command -v magick >/dev/null || need+=(imagemagick)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
   $sudo apt-get install -y "${need[@]}"
 fi
 IM=/usr/bin/convert-im6.q16
 [ -x "$IM" ] || IM="$(command -v magick)"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target pelumover_filter_bench >/dev/null
+cmake --build build -j2 --target pelumover_filter_bench pelumover_file_bench >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -87,3 +103,55 @@ row "turn 180" 33 rot d180 -- -rotate 180
 row "enlarge 2x" 5 zoom 2 2 -- -sample 200%
 row "reduce half" 29 subsample 2 2 -- -sample 50%
 row "brightness curve" 25 gamma --exponent 0.8 -- -gamma 1.25
+
+# ---- Files ----
+
+build/bench/pelumover_file_bench --write-pictures="$work" 2>/dev/null
+vips copy "$work/picture.bmp" "$work/pixels.v"
+"$IM" "$work/picture.bmp" "$work/pixels.mpc"
+
+fcsv="$work/files.csv"
+# Repetitions interleaved, so that each command and its codec row see the same load.
+build/bench/pelumover_file_bench --benchmark_format=csv --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --benchmark_filter='BM_(OpenCommand|PlainDecode|SaveCommand|PlainEncodeReplacingWhole)/' 2>/dev/null >"$fcsv"
+file_ours() { awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.3f", $3 }' "$fcsv"; }
+
+c++ -O2 -std=c++20 bench/vips_files.cpp -o "$work/vips_files" $(pkg-config --cflags --libs vips)
+# libvips: $1 is the thread count (0: all cores), then open FILE or save IN OUT.
+vips_file_ms() {
+  local n=$1; shift
+  if [ "$n" -gt 0 ]; then VIPS_CONCURRENCY=$n "$work/vips_files" "$@" 7; else "$work/vips_files" "$@" 7; fi
+}
+# ImageMagick: 10 repetitions of the whole command in one process, as im_ms;
+# $2 is the file read, then the rest of the command.
+im_file_ms() {
+  local n=$1 in=$2; shift 2
+  "$IM" "$in" -bench 10 "$@" 2>&1 |
+    awk -v one="$n" '/Performance\[/ { split($0, a, /[][]/); th = a[2]; ips = $3; sub(/ips/, "", ips);
+                       ms = 1000 / ips; if (one == 1 && th != 1) next; if (best == "" || ms < best) best = ms }
+                     END { printf "%.3f", best }'
+}
+
+echo
+ffmt='%-14s %9s %6s | %9s | %9s %6s %9s %6s | %9s %6s %9s %6s\n'
+printf "$ffmt" "ms (x codec)" pelumover "" codec libvips "" "vips 1t" "" imagemagick "" "im 1t" ""
+file_row() {  # name, command row, codec row, vips arguments..., --, ImageMagick arguments...
+  local name=$1 ours_row=$2 codec_row=$3; shift 3
+  local va=() ia=()
+  while [ "$1" != -- ]; do va+=("$1"); shift; done; shift
+  ia=("$@")
+  local o c v v1 i i1
+  o=$(file_ours "$ours_row"); c=$(file_ours "$codec_row")
+  v=$(vips_file_ms 0 "${va[@]}"); v1=$(vips_file_ms 1 "${va[@]}")
+  i=$(im_file_ms 0 "${ia[@]}"); i1=$(im_file_ms 1 "${ia[@]}")
+  printf "$ffmt" "$name" "$o" "$(ratio "$o" "$c")" "$c" "$v" "$(ratio "$v" "$c")" "$v1" "$(ratio "$v1" "$c")" \
+    "$i" "$(ratio "$i" "$c")" "$i1" "$(ratio "$i1" "$c")"
+}
+file_row "open bmp" BM_OpenCommand/0 BM_PlainDecode/0 open "$work/picture.bmp" -- "$work/picture.bmp" null:
+file_row "open jpeg 80" BM_OpenCommand/1 BM_PlainDecode/1 open "$work/picture.jpg" -- "$work/picture.jpg" null:
+file_row "save bmp" BM_SaveCommand/0 BM_PlainEncodeReplacingWhole/0 save "$work/pixels.v" "$work/out.bmp" -- \
+  "$work/pixels.mpc" -type TrueColor "BMP3:$work/out.bmp"
+file_row "save jpeg 80" BM_SaveCommand/1 BM_PlainEncodeReplacingWhole/1 save "$work/pixels.v" "$work/out.jpg[Q=80]" -- \
+  "$work/pixels.mpc" -quality 80 "$work/out.jpg"
+echo "codec: the plain decode; for saves the plain encode into a file replaced whole, as the commands write"

@@ -7,7 +7,9 @@
 #include <type_traits>
 #include "base/quiet_services.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
@@ -18,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -117,4 +120,31 @@ BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return pmbench::runBenchmarks(argc, argv); }
+namespace {
+
+// Writes the two files the open rows read, through the same commands, so that
+// other tools can be timed on the very same files.
+int writePictures(const QString& folder, int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Session s;
+    const QString bmp = QDir(folder).filePath(QStringLiteral("picture.bmp"));
+    const QString jpg = QDir(folder).filePath(QStringLiteral("picture.jpg"));
+    s.dialog.path = bmp;
+    s.form->clickMenu("bmpsave");
+    s.dialog.path = jpg;
+    s.form->clickMenu("jpg80");
+    return QFileInfo::exists(bmp) && QFileInfo::exists(jpg) ? 0 : 1;
+}
+
+}  // namespace
+
+// --write-pictures=DIR writes DIR/picture.bmp and DIR/picture.jpg (quality 80)
+// and runs no benchmark.
+int main(int argc, char** argv) {
+    constexpr std::string_view kWrite = "--write-pictures=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view a = argv[i]; a.starts_with(kWrite))
+            return writePictures(QString::fromLocal8Bit(a.substr(kWrite.size())), argc, argv);
+    return pmbench::runBenchmarks(argc, argv);
+}

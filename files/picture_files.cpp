@@ -1,11 +1,14 @@
 #include "files/picture_files.h"
 
 #include "files/jpeg_writer.h"
+#include "files/picture_memory.h"
 
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <climits>
 
 namespace pm {
 
@@ -37,16 +40,36 @@ QString confirmedSavePath(Canvas& cv, const char* filter, int filterIndex) {
     }
 }
 
-}  // namespace
+// What the reader decodes into: for BMP and JPEG, whose readers fill an
+// image of the size and format they declare, a zeroed one of that shape;
+// otherwise a null image, which the reader replaces with its own. Memory is
+// kept ready for the next picture only for one that fits within readyUpTo and
+// is decoded straight into the layout it keeps (any other is converted into
+// memory of its own anyway).
+QImage decodeTarget(QImageReader& reader, QSize readyUpTo) {
+    const QByteArray name = reader.format();
+    if (name != "bmp" && name != "jpeg" && name != "jpg") return {};
+    QSize size = reader.size();
+    // A BMP stored top row first declares a negative height.
+    if (name == "bmp" && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
+    const QImage::Format format = reader.imageFormat();
+    const bool keepReady = format == QImage::Format_RGB32 && size.width() <= readyUpTo.width() &&
+                           size.height() <= readyUpTo.height();
+    return zeroedImage(size, format, keepReady);
+}
 
-std::optional<QImage> loadPicture(const QString& path) {
+std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
     QImageReader reader(path);
-    QImage img = reader.read();
-    if (img.isNull()) return std::nullopt;
+    QImage img = decodeTarget(reader, readyUpTo);
+    if (!reader.read(&img) || img.isNull()) return std::nullopt;
     // One pixel layout for every format, so later repaints need no conversion.
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
+
+}  // namespace
+
+std::optional<QImage> loadPicture(const QString& path) { return readPicture(path, QSize()); }
 
 bool savePicture(const QImage& image, const QString& path) {
     // The file layer cuts a name at a NUL and would write another file
@@ -74,7 +97,8 @@ void openPictureFile(Canvas& cv, const QString& path) {
     // The dialog offers this name the next time, as if it had been chosen there.
     cv.ctl.fileName = path;
     cv.ctl.windowToScreenSize = true;
-    if (std::optional<QImage> pic = loadPicture(path)) cv.surf.setPicture(std::move(pic));
+    // Pictures the size of the surface are the ones most often opened again.
+    if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) cv.surf.setPicture(std::move(pic));
     setExtentFromPicture(cv);
 }
 

@@ -25,7 +25,8 @@ void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
 
 // The picture in a file, first frame of an animation; nothing when the file
-// cannot be read, is not a picture, or claims an absurd size.
+// cannot be read, is not a picture, or claims an absurd size. What a BMP cut
+// short never reaches is black.
 std::optional<QImage> loadPicture(const QString& path);
 // Writes the image as a BMP file, replacing the file at path only once the
 // whole new file is written. False when nothing was replaced.

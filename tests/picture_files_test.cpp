@@ -356,6 +356,85 @@ INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
                              return n;
                          });
 
+// A BMP of one colour, cut short after `rows` rows of pixels. A top-down one
+// declares a negative height and stores its top row first.
+QByteArray cutBmp(QSize size, QColor colour, int rows, bool topDown) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    if (topDown) {
+        const quint32 h = static_cast<quint32>(-size.height());
+        for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<char>((h >> (8 * i)) & 0xff);
+    }
+    const int rowBytes = (size.width() * 3 + 3) & ~3;
+    return b.left(54 + rows * rowBytes);
+}
+
+struct CutCase {
+    const char* name;
+    QSize size;  // 320 x 240 is the screen's: the size kept ready for the next open
+    bool topDown;
+};
+
+class OpenCutBmp : public Files, public ::testing::WithParamInterface<CutCase> {};
+
+// The rows a cut BMP never reaches are black, whatever the memory the picture
+// is decoded into held before: here the pixels of white pictures just dropped.
+TEST_P(OpenCutBmp, RowsTheFileNeverReachesAreBlack) {
+    const CutCase c = GetParam();
+    const int w = c.size.width(), h = c.size.height(), rows = h / 4;
+    const QString white = path("white.bmp"), cut = path("cut.bmp");
+    {
+        QImage img(c.size, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        ASSERT_TRUE(img.save(white, "BMP"));
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cutBmp(c.size, Qt::blue, rows, c.topDown));
+    }
+    form->surf.setBackColor(pm::packColor(0, 128, 0));
+    open(white);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pm::loadPicture(white));
+    open(cut);
+    ASSERT_TRUE(form->surf.hasPicture());
+    const int firstRead = c.topDown ? 0 : h - rows;  // rows of the image the file holds
+    const int blue = pm::packColor(0, 0, 255);
+    for (int y = 0; y < h; ++y) {
+        const bool read = y >= firstRead && y < firstRead + rows;
+        for (int x : {0, w / 2, w - 1}) ASSERT_EQ(pixel(x, y), read ? blue : 0) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenCutBmp,
+                         ::testing::Values(CutCase{"small", QSize(64, 40), false},
+                                           CutCase{"small_top_down", QSize(64, 40), true},
+                                           CutCase{"screen", QSize(320, 240), false},
+                                           CutCase{"screen_top_down", QSize(320, 240), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures opened in turn: most of the surface's size, each decoded into
+// memory made ready while the one before decoded, and a small one between,
+// after which the memory made ready is of another size. Each must be exactly
+// its file.
+TEST_F(Files, PicturesOpenedInTurnAreEachTheirFile) {
+    const QString files[] = {path("a.bmp"), path("b.jpg"), path("c.bmp"), path("small.bmp")};
+    for (int i = 0; i < 4; ++i) {
+        QImage img(i < 3 ? QSize(320, 240) : QSize(31, 17), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * (i + 1)) & 255, (y * 3 + i * 50) & 255, (x ^ y) & 255));
+        ASSERT_TRUE(img.save(files[i], i == 1 ? "JPEG" : "BMP"));
+    }
+    for (int turn = 0; turn < 8; ++turn) {
+        const QString& f = files[turn % 4];
+        open(f);
+        ASSERT_TRUE(form->surf.hasPicture()) << turn;
+        EXPECT_EQ(*form->surf.picture(), QImageReader(f).read().convertToFormat(QImage::Format_RGB32)) << turn;
+    }
+}
+
 // ---- Saving ----
 
 // Draws something in several colours all over the surface.
