@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace pm {
@@ -147,12 +148,22 @@ const std::uint32_t* Unpacker::Lane::tileBand(const PackedJournal& p, const Pack
     return unpackBand(dctx, band.data(), p, b) ? band.data() : nullptr;
 }
 
+// A band that runs out of memory is a band that did not come back; a round
+// of bands must end on every thread either way.
+bool Unpacker::runBand(const BandWork& work, std::size_t b, Lane& lane) {
+    try {
+        return work(b, lane);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Threads that wait for the bands of one journal at a time. Every helper
 // looks at every round before the round is over, so the work it points to
 // outlives all uses.
 class Unpacker::Helpers {
 public:
-    using Work = std::function<bool(std::size_t, Lane&)>;
+    using Work = BandWork;
 
     explicit Helpers(unsigned count) {
         try {
@@ -191,7 +202,7 @@ public:
 private:
     void take(std::size_t n, const Work& work, Lane& lane) {
         for (std::size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < n;)
-            if (!work(b, lane)) failed_.store(true, std::memory_order_relaxed);
+            if (!runBand(work, b, lane)) failed_.store(true, std::memory_order_relaxed);
     }
     void run() {
         Lane lane;
@@ -226,7 +237,7 @@ Unpacker::Unpacker() = default;
 
 Unpacker::~Unpacker() = default;
 
-bool Unpacker::eachBand(std::size_t n, const std::function<bool(std::size_t, Lane&)>& work) {
+bool Unpacker::eachBand(std::size_t n, const BandWork& work) {
     if (n > 1 && !helpers_) {
         // A full-screen journal unpacks in about a quarter of the time on four threads.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -234,7 +245,7 @@ bool Unpacker::eachBand(std::size_t n, const std::function<bool(std::size_t, Lan
     }
     if (n > 1) return helpers_->run(n, work, own_);
     bool whole = true;
-    for (std::size_t b = 0; b < n; ++b) whole = work(b, own_) && whole;
+    for (std::size_t b = 0; b < n; ++b) whole = runBand(work, b, own_) && whole;
     return whole;
 }
 
@@ -425,8 +436,12 @@ void JournalPacker::run() {
         Job& job = *running_;
         lock.unlock();
         std::optional<PackedJournal> packed;
-        if (!job.abandoned.load(std::memory_order_relaxed))
-            packed = packer.pack(job.journal, std::move(job.layout), &job.abandoned);
+        try {
+            if (!job.abandoned.load(std::memory_order_relaxed))
+                packed = packer.pack(job.journal, std::move(job.layout), &job.abandoned);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the journal stays as it is.
+        }
         lock.lock();
         if (!job.abandoned.load(std::memory_order_relaxed)) job.packed = std::move(packed);
         job.done.store(true, std::memory_order_release);

@@ -134,9 +134,11 @@ private:
         const std::uint32_t* tileBand(const PackedJournal& p, const PackedJournal::Band& b);
     };
     class Helpers;
+    using BandWork = std::function<bool(std::size_t, Lane&)>;
     // Runs work(band, lane) for each band 0..n-1, on this thread and the
     // helpers, in no set order; false when any of them returned false.
-    bool eachBand(std::size_t n, const std::function<bool(std::size_t, Lane&)>& work);
+    bool eachBand(std::size_t n, const BandWork& work);
+    static bool runBand(const BandWork& work, std::size_t b, Lane& lane);
 
     Lane own_;
     std::unique_ptr<Helpers> helpers_;  // started with the first journal of several bands
