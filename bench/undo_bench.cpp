@@ -146,18 +146,27 @@ BENCHMARK(BM_UndoRedoFullImage)
     ->Unit(benchmark::kMillisecond);
 
 // What recording adds to a full-screen filter: the filter through the form
-// (recorded as a step) and through the command table alone.
+// (recorded as a step) and through the command table alone. Back to back,
+// the filters outrun the packer, and once the budget is reached each step
+// waits for it; settled, the packer finishes between filters (not timed),
+// as it does between the clicks of a hand.
 template <bool recorded>
 void BM_FilterStep(benchmark::State& state) {
     UndoSession s(0, 1);
     pm::Form1& f = *s.form;
     const pm::Command* c = pm::findCommand("g24");
     pm::Canvas cv = f.canvas();
+    const bool settled = state.range(0) != 0;
     for (auto _ : state) {
         if (recorded) f.clickMenu("g24");
         else c->run(cv, c->arg);
+        if (settled) {
+            state.PauseTiming();
+            f.history().settle(f.surf);
+            state.ResumeTiming();
+        }
     }
-    state.SetLabel(recorded ? "recorded" : "not recorded");
+    state.SetLabel(std::string(recorded ? "recorded" : "not recorded") + (settled ? ", settled" : ""));
 }
-BENCHMARK_TEMPLATE(BM_FilterStep, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_FilterStep, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, false)->Arg(0)->Unit(benchmark::kMillisecond);
