@@ -463,6 +463,52 @@ TEST(UndoOpen, AnOpenedPictureGoesAwayWithItsExtentAndComesBack) {
     EXPECT_EQ(form.st.wi.format(), openedWi);
 }
 
+// The dialog of this test chooses the pictures of a list in turn.
+struct PicturesInTurnDialog : pm::FileDialog {
+    std::vector<QString> names;
+    size_t next = 0;
+    QString run(const pm::FileDialogRequest&, const QString&) override {
+        return QStringLiteral(PELUMOVER_PICTURE_DIR "/") + names[next++ % names.size()];
+    }
+};
+
+// On a surface of the picture's very size, an opened picture becomes the
+// image itself; the step of the next open keeps that image, which the
+// picture holds anyway, so it is not packed. Either way each comes back.
+TEST(UndoOpen, PicturesOpenedInTurnComeBackWhetherTheirStepIsPackedOrNot) {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    PicturesInTurnDialog dialog;
+    dialog.names = {QStringLiteral("picture.png"), QStringLiteral("picture.gif")};
+    pm::NoMessageBox box;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 8;
+    cfg.screenHeight = 6;
+    cfg.folder = dir.path();
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    std::vector<QImage> pictures{form.surf.image().copy()};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(form.clickMenu("bmpopen"), pm::MenuResult::Done);
+        ASSERT_TRUE(form.surf.hasPicture());
+        pictures.push_back(form.surf.image().copy());
+    }
+    form.history().settle(form.surf);
+    ASSERT_EQ(form.history().undoSteps(), 2u);
+    EXPECT_EQ(form.history().packedSteps(), 1u);  // the first picture's step: it keeps the blank image
+    for (int i = 1; i >= 0; --i) {
+        ASSERT_TRUE(form.undo());
+        EXPECT_EQ(form.surf.image(), pictures[static_cast<size_t>(i)]) << "undo to " << i;
+        form.history().settle(form.surf);
+    }
+    EXPECT_FALSE(form.surf.hasPicture());
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(form.redo());
+        EXPECT_EQ(form.surf.image(), pictures[static_cast<size_t>(i)]) << "redo to " << i;
+        form.history().settle(form.surf);
+    }
+}
+
 namespace {
 
 // A picture that packs as paintings do: flat runs broken by strokes of noise.
