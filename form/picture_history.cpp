@@ -115,8 +115,8 @@ void PictureHistory::trim(Surface& s) {
     };
     while (done_.size() > kMaxSteps) dropOldest();
     packDue();
-    // Over budget, the steps the packer has count as packed: what is dropped
-    // must not depend on how far it got.
+    // Over budget, the steps still with the packer are waited for, so that
+    // what is dropped never depends on how far it got.
     if (bytes_ > budget_) settle(s);
     while (done_.size() > 1 && bytes_ > budget_) dropOldest();
 }
