@@ -111,6 +111,8 @@ void BM_UndoRedoFullImage(benchmark::State& state) {
     if (under == Under::Painted) paintStrokes(f);
     if (under == Under::Noise) fillWithNoise(f.surf);
     if (settled) f.history().setUnpackedTileBytes(0);
+    // The strokes of the painting are packed before the timing starts.
+    f.history().settle(f.surf);
     f.clickMenu(state.range(0) == 0 ? "black" : "g24");
     const auto settle = [&] {
         if (!settled) return;
