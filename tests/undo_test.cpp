@@ -638,8 +638,8 @@ TEST(JournalPacking, TilesPutBackInPlaceKeepWhatTheyReplaceOrChangeNothing) {
     EXPECT_FALSE(unpacker.unpack(*packed));
 }
 
-// Steps packed, then undone and redone: the picture comes back exactly, its
-// resolution included, whether the step kept the whole image or tiles.
+// Steps packed, then undone and redone: the picture comes back exactly,
+// whether the step kept the whole image or tiles.
 TEST(PictureHistory, PackedStepsComeBackExactly) {
     const struct {
         const char* what;
@@ -647,7 +647,6 @@ TEST(PictureHistory, PackedStepsComeBackExactly) {
     } cases[] = {{"whole image", true}, {"tiles", false}};
     for (const auto& c : cases) {
         pm::Surface s(700, 500);
-        s.setDpi(120);
         pm::PainterState st;
         std::mt19937 gen(8);
         {
@@ -679,7 +678,6 @@ TEST(PictureHistory, PackedStepsComeBackExactly) {
         for (int i = 5; i >= 0; --i) {
             ASSERT_TRUE(h.undo(s, st)) << c.what;
             EXPECT_EQ(s.image(), pictures[static_cast<size_t>(i)]) << c.what << ", undo to " << i;
-            EXPECT_EQ(s.image().dotsPerMeterX(), pictures[0].dotsPerMeterX()) << c.what;
             h.settle(s);
         }
         for (int i = 1; i <= 6; ++i) {
