@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,37 +58,117 @@ void BM_StrokeMoves(benchmark::State& state) {
                    (recorded ? " recorded" : " engine only"));
 }
 
+// The picture under the full-image step: blank, painted with strokes of a
+// few brushes over the whole screen, or noise (which packs worst).
+enum class Under { Blank, Painted, Noise };
+
+void paintStrokes(pm::Form1& f) {
+    const struct {
+        int brush, pen, red, green, blue;
+    } strokes[] = {{0, 40, 200, 40, 40}, {9, 100, 40, 90, 210}, {3, 20, 30, 170, 70}, {28, 60, 250, 200, 20},
+                   {33, 30, 120, 60, 160}, {0, 5, 10, 10, 10},   {45, 30, 220, 220, 250}};
+    long stroke = 0;
+    for (const auto& k : strokes) {
+        f.clickMenu("fu" + std::to_string(k.pen));
+        f.clickMenu("f" + std::to_string(k.brush));
+        f.userMovedSlider(1, k.red);
+        f.userMovedSlider(2, k.green);
+        f.userMovedSlider(3, k.blue);
+        for (int n = 0; n < 6; ++n, ++stroke) {
+            float x, y;
+            strokePoint(stroke * 7, 0, x, y);
+            f.mouseDown(1, 0, x, y);
+            for (int i = 1; i <= kMovesPerStroke; ++i) {
+                strokePoint(stroke * 7, i * 3, x, y);
+                f.mouseMove(1, 0, x, y);
+            }
+            f.mouseUp(1, 0, x, y);
+        }
+    }
+}
+
+void fillWithNoise(pm::Surface& surf) {
+    pm::PixelRows rows = surf.writeRows();
+    std::uint32_t v = 12345;
+    for (int y = 0; y < rows.height(); ++y)
+        for (int x = 0; x < rows.width(); ++x) {
+            v = v * 1664525u + 1013904223u;
+            rows.row(y)[x] = 0xff000000u | (v >> 8);
+        }
+}
+
 // Undo then redo of a step that changed every pixel of the image: the
-// background made black, or the colours inverted.
+// background made black (a step that keeps the whole image), or the colours
+// inverted (a step of tiles, which stays unpacked while it is among the newest
+// few tens of megabytes of tiles). Packed: every step is packed, and the
+// packer finishes before each undo and redo (not timed), so that each of them
+// unpacks the step.
 void BM_UndoRedoFullImage(benchmark::State& state) {
     UndoSession s(0, 1);
     pm::Form1& f = *s.form;
+    const auto under = static_cast<Under>(state.range(1));
+    const bool settled = state.range(2) != 0;
+    if (under == Under::Painted) paintStrokes(f);
+    if (under == Under::Noise) fillWithNoise(f.surf);
+    if (settled) f.history().setUnpackedTileBytes(0);
+    // The strokes of the painting are packed before the timing starts.
+    f.history().settle(f.surf);
     f.clickMenu(state.range(0) == 0 ? "black" : "g24");
+    const auto settle = [&] {
+        if (!settled) return;
+        state.PauseTiming();
+        f.history().settle(f.surf);
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
+        settle();
         f.undo();
+        settle();
         f.redo();
     }
+    const char* underName[] = {"blank", "painted", "noise"};
+    state.SetLabel(std::string(state.range(0) == 0 ? "black" : "g24") + " over " + underName[state.range(1)] +
+                   (settled ? ", packed" : ", as recorded"));
 }
 
 }  // namespace
 
 BENCHMARK_TEMPLATE(BM_StrokeMoves, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_StrokeMoves, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UndoRedoFullImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The first two rows are the ones measured before packing (black and g24 over a blank picture).
+BENCHMARK(BM_UndoRedoFullImage)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 2, 1})
+    ->Args({1, 2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // What recording adds to a full-screen filter: the filter through the form
-// (recorded as a step) and through the command table alone.
+// (recorded as a step) and through the command table alone. Back to back,
+// the filters outrun the packer, and once the budget is reached each step
+// waits for it; settled, the packer finishes between filters (not timed),
+// as it does between the clicks of a hand.
 template <bool recorded>
 void BM_FilterStep(benchmark::State& state) {
     UndoSession s(0, 1);
     pm::Form1& f = *s.form;
     const pm::Command* c = pm::findCommand("g24");
     pm::Canvas cv = f.canvas();
+    const bool settled = state.range(0) != 0;
     for (auto _ : state) {
         if (recorded) f.clickMenu("g24");
         else c->run(cv, c->arg);
+        if (settled) {
+            state.PauseTiming();
+            f.history().settle(f.surf);
+            state.ResumeTiming();
+        }
     }
-    state.SetLabel(recorded ? "recorded" : "not recorded");
+    state.SetLabel(std::string(recorded ? "recorded" : "not recorded") + (settled ? ", settled" : ""));
 }
-BENCHMARK_TEMPLATE(BM_FilterStep, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_FilterStep, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, false)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -64,6 +64,7 @@ public:
     bool undo();
     bool redo();
     const PictureHistory& history() const { return history_; }
+    PictureHistory& history() { return history_; }
 
     // Where start-up reads the settings file (empty when there is none) and
     // where shut-down writes it.

@@ -25,12 +25,24 @@ bool tileUnchanged(const SavedTile& t, const QImage& img) {
     return true;
 }
 
+std::size_t journalBytes(const WriteJournal& j) {
+    std::size_t n = imageBytes(j.replaced);
+    for (const SavedTile& t : j.tiles) n += sizeof(SavedTile) + t.px.size() * sizeof(std::uint32_t);
+    return n;
+}
+
 }  // namespace
 
+// A step with the packer keeps the size it had when it was handed over.
 std::size_t PictureHistory::sizeOf(const Step& step) {
-    std::size_t n = sizeof(Step) + imageBytes(step.pixels.replaced) + imageBytes(step.background.picture);
-    for (const SavedTile& t : step.pixels.tiles) n += sizeof(SavedTile) + t.px.size() * sizeof(std::uint32_t);
-    return n;
+    return sizeof(Step) + imageBytes(step.background.picture) +
+           (step.packed ? step.packed->bytes() : journalBytes(step.pixels));
+}
+
+std::size_t PictureHistory::packedSteps() const {
+    const auto isPacked = [](const Step& step) { return step.packed.has_value(); };
+    return static_cast<std::size_t>(std::count_if(done_.begin(), done_.end(), isPacked) +
+                                    std::count_if(undone_.begin(), undone_.end(), isPacked));
 }
 
 PictureHistory::Background PictureHistory::backgroundOf(const Surface& s, const PainterState& st) {
@@ -79,37 +91,127 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
 
     for (Step& u : undone_) {
         bytes_ -= u.bytes;
-        s.recycle(std::move(u.pixels));
+        drop(u, s);
     }
     undone_.clear();
+    takeInPacked(s);
     bytes_ += step.bytes;
     done_.push_back(std::move(step));
     ++recorded_;
     trim(s);
 }
 
+void PictureHistory::drop(Step& step, Surface& s) {
+    if (step.packing) packer_.abandon(step.packing);
+    else s.recycle(std::move(step.pixels));
+}
+
 void PictureHistory::trim(Surface& s) {
     // The oldest steps go first; the newest is kept even when it alone is over budget.
-    while (done_.size() > 1 && (done_.size() > kMaxSteps || bytes_ > budget_)) {
+    const auto dropOldest = [&] {
         bytes_ -= done_.front().bytes;
-        s.recycle(std::move(done_.front().pixels));
+        drop(done_.front(), s);
         done_.pop_front();
+    };
+    while (done_.size() > kMaxSteps) dropOldest();
+    packDue();
+    // Over budget, the steps still with the packer are waited for, so that
+    // what is dropped never depends on how far it got.
+    if (bytes_ > budget_) settle(s);
+    while (done_.size() > 1 && bytes_ > budget_) dropOldest();
+}
+
+void PictureHistory::pack(Step& step) {
+    if (step.packing || step.packed || step.packFailed || !packable(step.pixels)) return;
+    // An image that is the background picture itself stays held by it: packing would free nothing.
+    const std::optional<QImage>& picture = step.background.picture;
+    if (step.pixels.replaced && picture && step.pixels.replaced->constBits() == picture->constBits()) return;
+    step.packing = packer_.submit(std::move(step.pixels));
+    step.pixels = {};
+}
+
+void PictureHistory::packDue() {
+    std::size_t unpackedTiles = 0;
+    bool windowFull = false;
+    const auto due = [&](Step& step) {
+        if (step.packing || step.packed) return;
+        if (step.pixels.replaced) {
+            pack(step);
+            return;
+        }
+        if (step.pixels.tiles.empty()) return;
+        const std::size_t n = journalBytes(step.pixels);
+        if (!windowFull && unpackedTiles + n <= unpackedTileBytes_) {
+            unpackedTiles += n;
+            return;
+        }
+        windowFull = true;
+        pack(step);
+    };
+    // Nearest the present first, on both sides of it.
+    for (std::size_t i = 0; i < std::max(done_.size(), undone_.size()); ++i) {
+        if (i < done_.size()) due(done_[done_.size() - 1 - i]);
+        if (i < undone_.size()) due(undone_[undone_.size() - 1 - i]);
     }
 }
 
-void PictureHistory::exchange(Step& step, Surface& s, PainterState& st) {
-    if (step.pixels.replaced) {
+void PictureHistory::takeInPacked(Surface& s) {
+    const auto takeIn = [&](Step& step) {
+        if (!step.packing || !packer_.finished(step.packing)) return;
+        JournalPacker::Outcome out = packer_.collect(step.packing);
+        bytes_ -= step.bytes;
+        if (out.packed) {
+            step.packed = std::move(out.packed);
+            s.recycle(std::move(out.journal));
+        } else {
+            step.pixels = std::move(out.journal);
+            step.packFailed = true;
+        }
+        step.bytes = sizeOf(step);
+        bytes_ += step.bytes;
+    };
+    for (Step& step : done_) takeIn(step);
+    for (Step& step : undone_) takeIn(step);
+}
+
+void PictureHistory::settle(Surface& s) {
+    packer_.waitForAll();
+    takeInPacked(s);
+}
+
+void PictureHistory::exchangePixels(WriteJournal& j, Surface& s) {
+    if (j.replaced) {
         QImage current = s.image();
-        s.replaceImage(*step.pixels.replaced);
-        step.pixels.replaced = std::move(current);
+        s.replaceImage(*j.replaced);
+        j.replaced = std::move(current);
     }
-    for (SavedTile& t : step.pixels.tiles) {
+    for (SavedTile& t : j.tiles) {
         PixelRows rows = s.writeRows(QRect(t.x, t.y, t.w, t.h));
         for (int y = 0; y < t.h; ++y) {
             std::uint32_t* r = rows.row(t.y + y) + t.x;
             std::swap_ranges(r, r + t.w, t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w));
         }
     }
+}
+
+bool PictureHistory::putBackPacked(const PackedJournal& p, Surface& s, WriteJournal& replaced) {
+    if (p.layout.replaced) {
+        std::optional<QImage> image = unpacker_.image(p);
+        if (!image) return false;
+        replaced.replaced = s.image();
+        s.replaceImage(*image);
+    }
+    if (p.layout.tiles.empty()) return true;
+    // Each tile marked for repainting, as the journal's own tiles are.
+    PixelRows rows = s.writeRows(QRect());
+    for (const JournalLayout::Place& at : p.layout.tiles) rows = s.writeRows(QRect(at.x, at.y, at.w, at.h));
+    if (unpacker_.exchangeTiles(p, rows, replaced.tiles)) return true;
+    replaced.tiles.clear();
+    if (replaced.replaced) s.replaceImage(*replaced.replaced);
+    return false;
+}
+
+void PictureHistory::exchangeBackground(Step& step, Surface& s, PainterState& st) {
     Background current = backgroundOf(s, st);
     s.restoreBackground(step.background.backColor, std::move(step.background.picture));
     st.wi = step.background.wi;
@@ -125,10 +227,32 @@ bool PictureHistory::exchangeLast(From& from, To& to, Surface& s, PainterState& 
     Step step = std::move(from.back());
     from.pop_back();
     bytes_ -= step.bytes;
-    exchange(step, s, st);
+    // Pixels still with the packer come back as they were, at once, even
+    // when it has just packed them.
+    if (step.packing) step.pixels = packer_.reclaim(step.packing);
+    takeInPacked(s);
+    if (step.packed) {
+        WriteJournal replaced;
+        if (!putBackPacked(*step.packed, s, replaced)) {
+            // Neither this step nor those before it can be put back now.
+            for (Step& lost : from) {
+                bytes_ -= lost.bytes;
+                drop(lost, s);
+            }
+            from.clear();
+            return false;
+        }
+        step.packed.reset();
+        step.pixels = std::move(replaced);
+    } else {
+        exchangePixels(step.pixels, s);
+    }
+    step.packFailed = false;
+    exchangeBackground(step, s, st);
     step.bytes = sizeOf(step);
     bytes_ += step.bytes;
     to.push_back(std::move(step));
+    packDue();
     return true;
 }
 

@@ -7,6 +7,13 @@
 // surface's write journal copies each tile just before its first write, so a
 // step keeps only the tiles the action touched and a mouse move pays one
 // check unless it reaches a tile for the first time.
+//
+// Steps that replaced the whole image are packed on a worker thread as soon
+// as they close; tile steps only once the newer tile steps hold more than a
+// few tens of megabytes, so that stroke after stroke costs no packing. Undo
+// and redo unpack a packed step, or take its pixels back from the packer at
+// once. The budget counts what the steps hold now, packed or not.
+#include "form/journal_packer.h"
 #include "model/painter_state.h"
 #include "surface/surface.h"
 
@@ -23,8 +30,12 @@ class PictureHistory {
 public:
     static constexpr std::size_t kDefaultBudget = std::size_t{256} << 20;
     static constexpr std::size_t kMaxSteps = 100;
+    // Bytes of tile steps, nearest the present first, that stay unpacked.
+    static constexpr std::size_t kUnpackedTileBytes = std::size_t{32} << 20;
 
-    explicit PictureHistory(std::size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+    explicit PictureHistory(std::size_t budgetBytes = kDefaultBudget, std::size_t unpackedTileBytes = kUnpackedTileBytes)
+        : budget_(budgetBytes), unpackedTileBytes_(unpackedTileBytes) {}
+    void setUnpackedTileBytes(std::size_t bytes) { unpackedTileBytes_ = bytes; }
 
     bool isOpen() const { return open_; }
     // Opens a step unless one is open.
@@ -43,6 +54,11 @@ public:
     std::size_t bytes() const { return bytes_; }
     // How many steps have been kept since the start, dropped ones included.
     std::size_t recordedSteps() const { return recorded_; }
+    // Steps whose pixels are packed now (not those the packer still has).
+    std::size_t packedSteps() const;
+    // Waits until the packer has done all it was given and takes it in: the
+    // history then is as it will stay until the next action, whatever the timing.
+    void settle(Surface& s);
 
 private:
     struct Background {
@@ -51,22 +67,41 @@ private:
         Num wi, he;
     };
     // A step holds the other side of what it changed: before it is undone,
-    // the state before the action; after, the state after it.
+    // the state before the action; after, the state after it. Its pixels are
+    // in one of three places: as the journal kept them, with the packer, or
+    // packed.
     struct Step {
         WriteJournal pixels;
+        JournalPacker::Ticket packing;
+        std::optional<PackedJournal> packed;
+        bool packFailed = false;
         Background background;
         std::size_t bytes = 0;
     };
 
     static std::size_t sizeOf(const Step& step);
     static Background backgroundOf(const Surface& s, const PainterState& st);
-    static void exchange(Step& step, Surface& s, PainterState& st);
+    // Puts the journal's pixels in the image and keeps those they replace.
+    static void exchangePixels(WriteJournal& j, Surface& s);
+    // The same for packed pixels, those replaced going into `replaced`;
+    // false, with the image as it was, when they do not come back whole.
+    bool putBackPacked(const PackedJournal& p, Surface& s, WriteJournal& replaced);
+    static void exchangeBackground(Step& step, Surface& s, PainterState& st);
     template <class From, class To>
     bool exchangeLast(From& from, To& to, Surface& s, PainterState& st);
     // Drops the oldest steps over the limits; their buffers go back to the surface.
     void trim(Surface& s);
+    void drop(Step& step, Surface& s);
+    // Hands the packer the steps that are due.
+    void packDue();
+    void pack(Step& step);
+    // Takes in the steps the packer has finished.
+    void takeInPacked(Surface& s);
 
+    JournalPacker packer_;
+    Unpacker unpacker_;
     std::size_t budget_;
+    std::size_t unpackedTileBytes_;
     std::size_t bytes_ = 0;
     std::size_t recorded_ = 0;
     std::deque<Step> done_;

@@ -3,14 +3,49 @@
 #include "form_fixture.h"
 
 #include "commands/command_table.h"
+#include "form/journal_packer.h"
 #include "form/picture_history.h"
 
 #include <random>
+#include <string_view>
 
 using namespace pmtest;
 using pm::Num;
 
 namespace {
+
+// How a history packs its steps in a test: as the program does (whole-image
+// steps at once, tile steps beyond the newest few tens of megabytes), or
+// every step at once, with the test waiting for the packer after each event
+// or never (undo then takes steps back from the packer at any stage).
+enum class Packing { AsRecorded, EveryStepSettled, EveryStepUnsettled };
+
+const char* packingName(Packing p) {
+    switch (p) {
+    case Packing::AsRecorded: return "AsRecorded";
+    case Packing::EveryStepSettled: return "EveryStepSettled";
+    case Packing::EveryStepUnsettled: return "EveryStepUnsettled";
+    }
+    return "?";
+}
+
+constexpr Packing kPackings[] = {Packing::AsRecorded, Packing::EveryStepSettled, Packing::EveryStepUnsettled};
+
+void packAs(pm::PictureHistory& h, Packing p) {
+    if (p != Packing::AsRecorded) h.setUnpackedTileBytes(0);
+}
+
+void afterEvent(pm::PictureHistory& h, pm::Surface& s, Packing p) {
+    if (p == Packing::EveryStepSettled) h.settle(s);
+}
+
+// Words that do not pack: random in all 32 bits.
+void scribbleNoise(pm::Surface& s, const QRect& area, std::mt19937& gen) {
+    pm::PixelRows rows = s.writeRows(area);
+    const QRect r = area.intersected(QRect(0, 0, s.width(), s.height()));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) rows.row(y)[x] = gen();
+}
 
 class Undo : public FormTest {
 protected:
@@ -163,32 +198,42 @@ TEST_F(Undo, NothingToUndoOrRedoThousandsOfTimesChangesNothing) {
     EXPECT_EQ(form->surf.image(), blank);
 }
 
-TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
+class HistoryPacking : public ::testing::TestWithParam<Packing> {};
+
+// The picture is noise, which does not pack: the budget's arithmetic is the
+// same whether the steps are packed or not.
+TEST_P(HistoryPacking, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
     pm::Surface s(640, 480);
     pm::PainterState st;
-    s.setBackColor(kWhite);
+    std::mt19937 gen(3);
+    scribbleNoise(s, QRect(0, 0, 640, 480), gen);
     const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
     pm::PictureHistory h(10 * tileBytes);
+    packAs(h, GetParam());
     // A dot changes one tile: the step keeps that tile, not the image.
     h.open(s, st);
     s.pset(10, 10, 255);
     h.close(s, st);
+    afterEvent(h, s, GetParam());
     EXPECT_EQ(h.undoSteps(), 1u);
+    EXPECT_GT(h.bytes(), tileBytes);
     EXPECT_LT(h.bytes(), 2 * tileBytes);
     // Each of these changes four tiles; the budget holds two of them with the first.
+    std::vector<QImage> before;
     for (int i = 0; i < 3; ++i) {
+        before.push_back(s.image().copy());
         h.open(s, st);
-        s.foreColor = 255 * (i + 1);
-        s.box(64, 64, 191, 191);
+        scribbleNoise(s, QRect(64, 64, 128, 128), gen);
         h.close(s, st);
+        afterEvent(h, s, GetParam());
     }
     EXPECT_LE(h.bytes(), 10 * tileBytes);
     EXPECT_EQ(h.undoSteps(), 2u);
     ASSERT_TRUE(h.undo(s, st));
+    EXPECT_EQ(s.image(), before[2]);
     ASSERT_TRUE(h.undo(s, st));
-    // The first box and the dot were dropped: they stay.
-    EXPECT_EQ(s.getPixel(150, 150), 255);
-    EXPECT_EQ(s.getPixel(200, 200), kWhite);
+    // The first scribble and the dot were dropped: they stay.
+    EXPECT_EQ(s.image(), before[1]);
     EXPECT_EQ(s.getPixel(10, 10), 255);
     EXPECT_FALSE(h.undo(s, st));
 }
@@ -196,11 +241,12 @@ TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
 // Dropped steps hand their buffers back for later steps to reuse. With a
 // budget of two whole images, steps are dropped all the time; whatever
 // buffer is reused, every kept step must still bring back its own picture.
-TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
+TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
     pm::Surface s(200, 150);
     pm::PainterState st;
     s.setBackColor(kWhite);
     pm::PictureHistory h(2 * 200 * 150 * 4 + 4096);
+    packAs(h, GetParam());
     std::mt19937 gen(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     QImage picture(200, 150, QImage::Format_RGB32);
@@ -250,6 +296,7 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
             rows.row(pick(0, 149))[pick(0, 199)] = 0xff123456u;
         }
         h.close(s, st);
+        afterEvent(h, s, GetParam());
         if (h.recordedSteps() != recorded) {
             undoable.push_back(before);
             redoable.clear();
@@ -265,9 +312,16 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Packings, HistoryPacking, ::testing::ValuesIn(kPackings),
+                         [](const auto& info) { return std::string(packingName(info.param)); });
+
+class UndoPacking : public Undo, public ::testing::WithParamInterface<Packing> {};
+
 // A random session of strokes, menu commands and undo/redo: after each undo
 // the picture is what it was before the step, after each redo what it was after.
-TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+TEST_P(UndoPacking, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+    packAs(form->history(), GetParam());
+    const auto settle = [&] { afterEvent(form->history(), form->surf, GetParam()); };
     struct Picture {
         QImage image;
         int backColor;
@@ -294,6 +348,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
             ASSERT_TRUE(snap() == undoable.back()) << "undo at event " << i;
             undoable.pop_back();
             redoable.push_back(after);
+            settle();
             continue;
         }
         if (what == 2 && !redoable.empty()) {
@@ -302,6 +357,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
             ASSERT_TRUE(snap() == redoable.back()) << "redo at event " << i;
             redoable.pop_back();
             undoable.push_back(before);
+            settle();
             continue;
         }
         Picture before = snap();
@@ -322,6 +378,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
             }
             ASSERT_FALSE(st().drawing);
         }
+        settle();
         if (form->history().recordedSteps() != recorded) {
             undoable.push_back(before);
             redoable.clear();
@@ -331,7 +388,11 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         }
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
+    if (GetParam() == Packing::EveryStepSettled) EXPECT_GT(form->history().packedSteps(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Packings, UndoPacking, ::testing::ValuesIn(kPackings),
+                         [](const auto& info) { return std::string(packingName(info.param)); });
 
 TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
     menu("fu10");
@@ -400,4 +461,333 @@ TEST(UndoOpen, AnOpenedPictureGoesAwayWithItsExtentAndComesBack) {
     EXPECT_TRUE(form.surf.hasPicture());
     EXPECT_EQ(form.surf.image(), opened);
     EXPECT_EQ(form.st.wi.format(), openedWi);
+}
+
+// The dialog of this test chooses the pictures of a list in turn.
+struct PicturesInTurnDialog : pm::FileDialog {
+    std::vector<QString> names;
+    size_t next = 0;
+    QString run(const pm::FileDialogRequest&, const QString&) override {
+        return QStringLiteral(PELUMOVER_PICTURE_DIR "/") + names[next++ % names.size()];
+    }
+};
+
+// On a surface of the picture's very size, an opened picture becomes the
+// image itself; the step of the next open keeps that image, which the
+// picture holds anyway, so it is not packed. Either way each comes back.
+TEST(UndoOpen, PicturesOpenedInTurnComeBackWhetherTheirStepIsPackedOrNot) {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    PicturesInTurnDialog dialog;
+    dialog.names = {QStringLiteral("picture.png"), QStringLiteral("picture.gif")};
+    pm::NoMessageBox box;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 8;
+    cfg.screenHeight = 6;
+    cfg.folder = dir.path();
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    std::vector<QImage> pictures{form.surf.image().copy()};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(form.clickMenu("bmpopen"), pm::MenuResult::Done);
+        ASSERT_TRUE(form.surf.hasPicture());
+        pictures.push_back(form.surf.image().copy());
+    }
+    form.history().settle(form.surf);
+    ASSERT_EQ(form.history().undoSteps(), 2u);
+    EXPECT_EQ(form.history().packedSteps(), 1u);  // the first picture's step: it keeps the blank image
+    for (int i = 1; i >= 0; --i) {
+        ASSERT_TRUE(form.undo());
+        EXPECT_EQ(form.surf.image(), pictures[static_cast<size_t>(i)]) << "undo to " << i;
+        form.history().settle(form.surf);
+    }
+    EXPECT_FALSE(form.surf.hasPicture());
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(form.redo());
+        EXPECT_EQ(form.surf.image(), pictures[static_cast<size_t>(i)]) << "redo to " << i;
+        form.history().settle(form.surf);
+    }
+}
+
+namespace {
+
+// A picture that packs as paintings do: flat runs broken by strokes of noise.
+void paintPattern(QImage& img, std::mt19937& gen) {
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            row[x] = ((x / 37 + y / 23) % 5 == 0) ? gen() : 0xff000000u | static_cast<std::uint32_t>((x / 90) * 0x102030 + (y / 70) * 0x030201);
+    }
+}
+
+pm::SavedTile tileOf(const QImage& img, int x, int y, int w, int h) {
+    pm::SavedTile t{x, y, w, h, {}};
+    for (int r = 0; r < h; ++r) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y + r)) + x;
+        t.px.insert(t.px.end(), row, row + w);
+    }
+    return t;
+}
+
+// The journal of a picture: its tiles, 64 x 64 but at the right and bottom edges.
+pm::WriteJournal tilesOf(const QImage& img, int count) {
+    pm::WriteJournal j;
+    const int across = (img.width() + 63) / 64;
+    for (int i = 0; i < count; ++i) {
+        const int x = i % across * 64, y = i / across * 64;
+        j.tiles.push_back(tileOf(img, x, y, std::min(64, img.width() - x), std::min(64, img.height() - y)));
+    }
+    return j;
+}
+
+size_t rawBytes(const pm::WriteJournal& j) {
+    size_t n = j.replaced ? static_cast<size_t>(j.replaced->sizeInBytes()) : 0;
+    for (const pm::SavedTile& t : j.tiles) n += t.px.size() * 4;
+    return n;
+}
+
+size_t hashOf(const QImage& img) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(img.constBits()), static_cast<size_t>(img.sizeInBytes())));
+}
+
+}  // namespace
+
+TEST(JournalPacking, JournalsComeBackExactly) {
+    std::mt19937 gen(11);
+    QImage picture(1000, 700, QImage::Format_RGB32);
+    paintPattern(picture, gen);
+    QImage image = picture.copy(0, 0, 900, 650);
+    image.setDotsPerMeterX(4724);
+    image.setDotsPerMeterY(3937);
+    image.setOffset(QPoint(3, -4));
+    image.setText(QStringLiteral("Comment"), QStringLiteral("kept"));
+    image.setColorSpace(QColorSpace::SRgb);
+    const struct {
+        const char* what;
+        int tiles;
+        bool image;
+    } cases[] = {
+        {"one tile", 1, false},
+        {"tiles over several bands, the edge tiles narrower", 176, false},
+        {"an image over several bands", 0, true},
+        {"tiles and an image", 20, true},
+    };
+    for (const auto& c : cases) {
+        pm::WriteJournal j = tilesOf(picture, c.tiles);
+        if (c.image) j.replaced = image;
+        ASSERT_TRUE(pm::packable(j)) << c.what;
+        pm::Packer packer;
+        std::optional<pm::PackedJournal> packed = packer.pack(j, pm::layoutOf(j));
+        ASSERT_TRUE(packed) << c.what;
+        EXPECT_LT(packed->bytes(), rawBytes(j) / 2) << c.what;
+        if (c.tiles > 100) EXPECT_GT(packed->tileBands.size(), 1u) << c.what;
+        if (c.image) EXPECT_GT(packed->imageBands.size(), 1u) << c.what;
+
+        pm::Unpacker unpacker;
+        std::optional<pm::WriteJournal> back = unpacker.unpack(*packed);
+        ASSERT_TRUE(back) << c.what;
+        ASSERT_EQ(back->tiles.size(), j.tiles.size()) << c.what;
+        for (size_t i = 0; i < j.tiles.size(); ++i) {
+            const pm::SavedTile &a = j.tiles[i], &b = back->tiles[i];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.px == b.px) << c.what << ", tile " << i;
+        }
+        ASSERT_EQ(back->replaced.has_value(), c.image) << c.what;
+        if (!c.image) continue;
+        const QImage& r = *back->replaced;
+        EXPECT_EQ(r, image) << c.what;
+        EXPECT_EQ(r.dotsPerMeterX(), 4724) << c.what;
+        EXPECT_EQ(r.dotsPerMeterY(), 3937) << c.what;
+        EXPECT_EQ(r.offset(), QPoint(3, -4)) << c.what;
+        EXPECT_EQ(r.text(QStringLiteral("Comment")), QStringLiteral("kept")) << c.what;
+        EXPECT_EQ(r.colorSpace(), QColorSpace(QColorSpace::SRgb)) << c.what;
+    }
+}
+
+// Tiles put back in place: each band by another thread. When one band does
+// not come back, the rows must be as they were, not half put back.
+TEST(JournalPacking, TilesPutBackInPlaceKeepWhatTheyReplaceOrChangeNothing) {
+    std::mt19937 gen(5);
+    QImage before(1000, 700, QImage::Format_RGB32);
+    paintPattern(before, gen);
+    pm::WriteJournal j = tilesOf(before, 176);
+    pm::Packer packer;
+    std::optional<pm::PackedJournal> packed = packer.pack(j, pm::layoutOf(j));
+    ASSERT_TRUE(packed);
+    ASSERT_GE(packed->tileBands.size(), 3u);
+
+    QImage now(1000, 700, QImage::Format_RGB32);
+    paintPattern(now, gen);
+    const QImage nowCopy = now.copy();
+    pm::PixelRows rows(now.bits(), now.bytesPerLine(), now.width(), now.height());
+    pm::Unpacker unpacker;
+    std::vector<pm::SavedTile> replaced;
+    ASSERT_TRUE(unpacker.exchangeTiles(*packed, rows, replaced));
+    ASSERT_EQ(replaced.size(), j.tiles.size());
+    for (size_t i = 0; i < j.tiles.size(); ++i) {
+        const pm::SavedTile& t = j.tiles[i];
+        EXPECT_EQ(now.copy(t.x, t.y, t.w, t.h), before.copy(t.x, t.y, t.w, t.h)) << "tile " << i;
+        EXPECT_EQ(replaced[i].px, tileOf(nowCopy, t.x, t.y, t.w, t.h).px) << "tile " << i;
+    }
+
+    for (int y = 0; y < now.height(); ++y) std::memcpy(now.scanLine(y), nowCopy.constScanLine(y), static_cast<size_t>(now.bytesPerLine()));
+    packed->tileBands.back().frameBytes /= 2;
+    std::vector<pm::SavedTile> unused;
+    EXPECT_FALSE(unpacker.exchangeTiles(*packed, rows, unused));
+    EXPECT_EQ(now, nowCopy);
+    EXPECT_FALSE(unpacker.unpack(*packed));
+}
+
+// Steps packed, then undone and redone: the picture comes back exactly,
+// whether the step kept the whole image or tiles.
+TEST(PictureHistory, PackedStepsComeBackExactly) {
+    const struct {
+        const char* what;
+        bool wholeImage;
+    } cases[] = {{"whole image", true}, {"tiles", false}};
+    for (const auto& c : cases) {
+        pm::Surface s(700, 500);
+        pm::PainterState st;
+        std::mt19937 gen(8);
+        {
+            pm::PixelRows rows = s.writeRows();
+            QImage pattern(700, 500, QImage::Format_RGB32);
+            paintPattern(pattern, gen);
+            for (int y = 0; y < 500; ++y) std::memcpy(rows.row(y), pattern.constScanLine(y), 700 * 4);
+        }
+        pm::PictureHistory h;
+        h.setUnpackedTileBytes(0);
+        std::vector<QImage> pictures{s.image().copy()};
+        for (int i = 0; i < 6; ++i) {
+            h.open(s, st);
+            if (c.wholeImage) {
+                pm::PixelRows rows = s.writeRows();
+                for (int y = 0; y < 500; ++y)
+                    for (int x = 0; x < 700; ++x) rows.row(y)[x] += static_cast<std::uint32_t>(x * i + y);
+            } else {
+                s.foreColor = 0x102030 * (i + 1);
+                s.box(40.f * i, 30.f * i, 40.f * i + 300, 30.f * i + 200);
+                scribbleNoise(s, QRect(500 - 50 * i, 20, 70, 90), gen);
+            }
+            h.close(s, st);
+            pictures.push_back(s.image().copy());
+        }
+        h.settle(s);
+        ASSERT_EQ(h.undoSteps(), 6u) << c.what;
+        EXPECT_EQ(h.packedSteps(), 6u) << c.what;
+        for (int i = 5; i >= 0; --i) {
+            ASSERT_TRUE(h.undo(s, st)) << c.what;
+            EXPECT_EQ(s.image(), pictures[static_cast<size_t>(i)]) << c.what << ", undo to " << i;
+            h.settle(s);
+        }
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_TRUE(h.redo(s, st)) << c.what;
+            EXPECT_EQ(s.image(), pictures[static_cast<size_t>(i)]) << c.what << ", redo to " << i;
+            h.settle(s);
+        }
+    }
+}
+
+// Tile steps stay as they are while they are among the newest ones within
+// the limit (stroke after stroke costs no packing); older ones are packed.
+TEST(PictureHistory, TileStepsArePackedOnlyBeyondTheNewestUnpackedBytes) {
+    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    const struct {
+        size_t unpackedTileBytes;
+        size_t packed;
+    } cases[] = {{pm::PictureHistory::kUnpackedTileBytes, 0}, {10 * tileBytes + 1024, 3}, {0, 5}};
+    for (const auto& c : cases) {
+        pm::Surface s(640, 480);
+        pm::PainterState st;
+        pm::PictureHistory h;
+        h.setUnpackedTileBytes(c.unpackedTileBytes);
+        for (int i = 0; i < 5; ++i) {  // four tiles each
+            h.open(s, st);
+            s.foreColor = 0x10101 * (i + 1);
+            s.box(64, 64, 191, 191);
+            h.close(s, st);
+        }
+        h.settle(s);
+        EXPECT_EQ(h.packedSteps(), c.packed) << c.unpackedTileBytes;
+        // A step that keeps the whole image is packed at once.
+        h.open(s, st);
+        s.setBackColor(0x336699);
+        h.close(s, st);
+        h.settle(s);
+        EXPECT_EQ(h.packedSteps(), c.packed + 1) << c.unpackedTileBytes;
+    }
+}
+
+// Over budget, the steps the packer still has count as packed: a step that
+// packs to a few bytes never pushes an older one out, and which steps are
+// dropped is the same whether the test waits for the packer or not.
+TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
+    struct Outcome {
+        size_t steps, bytes;
+        std::vector<size_t> pictures;  // after each undo
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto session = [](bool settled) {
+        pm::Surface s(400, 300);
+        pm::PainterState st;
+        std::mt19937 gen(21);
+        const size_t imageBytes = 400 * 300 * 4;
+        pm::PictureHistory h(3 * imageBytes);
+        for (int i = 0; i < 30; ++i) {
+            const size_t steps = h.undoSteps();
+            // Every seventh step paints noise, which the step after it keeps.
+            const bool keepsNoise = i % 7 == 0 && i > 0;
+            h.open(s, st);
+            if (i % 7 == 6) {
+                scribbleNoise(s, QRect(0, 0, 400, 300), gen);
+            } else {
+                pm::PixelRows rows = s.writeRows();
+                for (int y = 0; y < 300; ++y)
+                    for (int x = 0; x < 400; ++x) rows.row(y)[x] = 0xff000000u | static_cast<std::uint32_t>((x / 40 + y / 30 + i) * 0x050301);
+            }
+            h.close(s, st);
+            if (!keepsNoise) EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
+            if (settled) h.settle(s);
+        }
+        Outcome o{h.undoSteps(), 0, {}};
+        h.settle(s);
+        o.bytes = h.bytes();
+        while (h.undo(s, st)) o.pictures.push_back(hashOf(s.image()));
+        return o;
+    };
+    const Outcome settled = session(true);
+    // Noise was dropped, more steps than the budget holds unpacked are kept.
+    EXPECT_GT(settled.steps, 3u);
+    EXPECT_LT(settled.steps, 30u);
+    for (int run = 0; run < 3; ++run) EXPECT_TRUE(session(false) == settled) << "run " << run;
+}
+
+TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
+    start(1920, 1080);
+    const struct {
+        const char *brush, *pen, *mode;
+        int red;
+    } strokes[] = {{"f0", "fu100", "i4", 200}, {"f9", "fu40", "i8", 60}, {"f3", "fu20", "i1", 250},
+                   {"f28", "fu60", "i4", 120}, {"f33", "fu30", "i2", 30}, {"f45", "fu20", "i1", 180}};
+    int n = 0;
+    for (const auto& k : strokes) {
+        menu(k.brush);
+        menu(k.pen);
+        menu(k.mode);
+        form->userMovedSlider(1, k.red);
+        for (int i = 0; i < 3; ++i, ++n) stroke(100.f + 37 * n, 80.f + 29 * n, 1800.f - 41 * n, 1000.f - 23 * n);
+    }
+    // A colour filter (a step of tiles) and a mirror (a step of the whole image), in turn.
+    std::vector<size_t> before;
+    for (size_t i = 0; i < pm::PictureHistory::kMaxSteps; ++i) {
+        before.push_back(hashOf(form->surf.image()));
+        menu(i % 2 == 0 ? "g24" : "g30");
+    }
+    form->history().settle(form->surf);
+    EXPECT_EQ(form->history().undoSteps(), pm::PictureHistory::kMaxSteps);
+    EXPECT_LE(form->history().bytes(), pm::PictureHistory::kDefaultBudget / 4);
+    for (size_t i = before.size(); i-- > 0;) {
+        ASSERT_TRUE(form->undo()) << "undo " << i;
+        ASSERT_EQ(hashOf(form->surf.image()), before[i]) << "undo " << i;
+    }
 }
