@@ -334,9 +334,11 @@ struct FlipPass {
 };
 
 // The quarter turns: target (tx, ty) is source (rows[ty], cols[tx]), where
-// both have a source. The work goes in strips of 16 target rows across the
-// whole width, so that each step reads a few neighbouring words of a few
-// source rows and writes a few words of each target row of the strip.
+// both have a source. The work goes in strips of target rows across the
+// whole width: each step reads neighbouring words of a few source rows and
+// writes a few words to each row of the strip. With AVX2 a strip is 64 rows,
+// whose pages stay within the processor's first-level address cache while
+// it crosses the image (faster here than strips of 16 or 32 rows).
 // Where a run of target rows reads neighbouring source columns, and a group
 // of as many target columns all have a source, the square between goes
 // through registers whole: 8 x 8 words with AVX2, 4 x 4 without.
@@ -344,7 +346,7 @@ struct TurnPass {
     template <bool Wide>
     [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, const std::vector<int>& cols,
                                            const std::vector<int>& rows) {
-        constexpr int kSide = Wide ? 8 : 4, kStripRows = 64;
+        constexpr int kSide = Wide ? 8 : 4, kStripRows = Wide ? 64 : 16;
         const int w = out.width(), h = out.height();
         // Each target column reads one source row, found once.
         std::vector<const std::uint32_t*> from(static_cast<size_t>(w), nullptr);
