@@ -87,6 +87,7 @@ void runPass(Args&&... args) {
 }
 
 [[gnu::always_inline]] inline void fillWords(std::uint32_t* o, int n, std::uint32_t v) {
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i) o[i] = v;
 }
 
@@ -372,6 +373,10 @@ struct TurnPass {
         const std::uint32_t* const* f = from.data();
         struct Part {
             int ty, kind;  // kind: a square of kSide rows from ty going 1 up or -1 down, or 0 for one row
+            // A square's lowest source column, and its target rows in the
+            // order of the source columns from there: downwards, the other way.
+            int sx;
+            std::uint32_t* o[kSide];
         };
         Part parts[kStripRows];
         for (int ty0 = 0, ty1 = 0; ty0 < h; ty0 = ty1) {
@@ -380,7 +385,15 @@ struct TurnPass {
             bool falling = false;
             for (int ty = ty0; ty < ty1;) {
                 const int kind = ty + kSide <= ty1 ? square[static_cast<size_t>(ty)] : 0;
-                if (kind != 0 || rows[static_cast<size_t>(ty)] >= 0) parts[n++] = {ty, kind};
+                if (kind != 0 || rows[static_cast<size_t>(ty)] >= 0) {
+                    Part& part = parts[n++];
+                    part.ty = ty;
+                    part.kind = kind;
+                    if (kind != 0) {
+                        part.sx = rows[static_cast<size_t>(kind > 0 ? ty : ty + kSide - 1)];
+                        for (int k = 0; k < kSide; ++k) part.o[k] = out.row(kind > 0 ? ty + k : ty + kSide - 1 - k);
+                    }
+                }
                 falling = falling || kind < 0;
                 ty += kind != 0 ? kSide : 1;
             }
@@ -396,15 +409,10 @@ struct TurnPass {
                 }
                 if (none) continue;
                 for (int p = 0; p < n; ++p) {
-                    const Part part = parts[p];
+                    const Part& part = parts[p];
                     if (all && part.kind != 0) {
-                        // Downwards, the square's rows are those of the source
-                        // columns from the lowest up, in the other order.
-                        std::uint32_t* o[kSide];
-                        for (int k = 0; k < kSide; ++k) o[k] = out.row(part.kind > 0 ? part.ty + k : part.ty + kSide - 1 - k);
-                        const int sx = rows[static_cast<size_t>(part.kind > 0 ? part.ty : part.ty + kSide - 1)];
-                        if constexpr (Wide) transpose8(f + tx0, sx, o, tx0);
-                        else transpose4(f + tx0, sx, o, tx0);
+                        if constexpr (Wide) transpose8(f + tx0, part.sx, part.o, tx0);
+                        else transpose4(f + tx0, part.sx, part.o, tx0);
                         continue;
                     }
                     const int end = part.kind != 0 ? part.ty + kSide : part.ty + 1;
