@@ -7,9 +7,11 @@
 // built target by target, from two small tables of the winning source
 // column and row.
 #include "filters/filter_frame.h"
+#include "filters/row_kernels.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pm {
@@ -59,9 +61,39 @@ ConstPixelRows takeSnapshot(Canvas& cv) {
     return ConstPixelRows(snap.constBits(), snap.bytesPerLine(), snap.width(), snap.height());
 }
 
+// The pixel loops of these filters are passes: a struct whose static
+// run<Wide>() holds the loop, with every helper it calls inlined. Each is
+// compiled twice, for the baseline instruction set and for AVX2, and the
+// processor picks as it does for the row kernels (PELUMOVER_BASELINE_KERNELS=1
+// keeps to the baseline). Besides the wider vectors, the AVX2 build is
+// VEX-encoded: the in-between doubling in legacy SSE encoding ran four times
+// slower than the same loop in VEX encoding on the build machine, once AVX
+// code elsewhere had left the upper halves of the vector registers dirty.
+#if defined(__x86_64__) && defined(__GNUC__)
+template <class Pass, class... Args>
+[[gnu::target("avx2")]] void runWide(Args&&... args) {
+    Pass::template run<true>(std::forward<Args>(args)...);
+}
+#endif
+template <class Pass, class... Args>
+void runPass(Args&&... args) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kernels::haveAvx2()) {
+        runWide<Pass>(std::forward<Args>(args)...);
+        return;
+    }
+#endif
+    Pass::template run<false>(std::forward<Args>(args)...);
+}
+
+[[gnu::always_inline]] inline void fillWords(std::uint32_t* o, int n, std::uint32_t v) {
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) o[i] = v;
+}
+
 // The mean of two colours channel by channel, halves rounded to even: the
 // floored mean of each byte, plus one where the sum was odd and the floor odd.
-std::uint32_t meanPixel(std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] inline std::uint32_t meanPixel(std::uint32_t a, std::uint32_t b) {
     const std::uint32_t odd = (a ^ b) & 0x00010101u;
     const std::uint32_t q = (a & b & 0x00ffffffu) + (((a ^ b) >> 1) & 0x007f7f7fu);
     return 0xff000000u | (q + (odd & q));
@@ -91,7 +123,7 @@ std::vector<Run> runsOf(const std::vector<int>& map) {
     }
     return runs;
 }
-void copyRuns(std::uint32_t* o, const std::uint32_t* src, const std::vector<Run>& runs) {
+[[gnu::always_inline]] inline void copyRuns(std::uint32_t* o, const std::uint32_t* src, const std::vector<Run>& runs) {
     for (const Run& r : runs) {
         std::uint32_t* to = o + r.target;
         if (r.dir > 0) {
@@ -106,22 +138,16 @@ void copyRuns(std::uint32_t* o, const std::uint32_t* src, const std::vector<Run>
     }
 }
 
-// Four target columns tx .. tx + 3 of four target rows, from the source
-// rows f[0..3] at columns x .. x + 3 (read backwards when reversed): a 4 x 4
-// transpose in registers.
-void transpose4(const std::uint32_t* const* f, int x, bool reversed, std::uint32_t* const o[4], int tx) {
+// Transposes of square blocks in registers: o[k][tx + i] = f[i][x + k].
+// A block whose target rows read the source columns downwards passes its
+// rows in the other order, so no word is turned round in a register.
+[[gnu::always_inline]] inline void transpose4(const std::uint32_t* const* f, int x, std::uint32_t* const* o, int tx) {
     typedef std::uint32_t V __attribute__((vector_size(16)));
     V a, b, c, d;
     std::memcpy(&a, f[0] + x, sizeof a);
     std::memcpy(&b, f[1] + x, sizeof b);
     std::memcpy(&c, f[2] + x, sizeof c);
     std::memcpy(&d, f[3] + x, sizeof d);
-    if (reversed) {
-        a = __builtin_shufflevector(a, a, 3, 2, 1, 0);
-        b = __builtin_shufflevector(b, b, 3, 2, 1, 0);
-        c = __builtin_shufflevector(c, c, 3, 2, 1, 0);
-        d = __builtin_shufflevector(d, d, 3, 2, 1, 0);
-    }
     const V t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
     const V t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
     const V r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
@@ -131,14 +157,66 @@ void transpose4(const std::uint32_t* const* f, int x, bool reversed, std::uint32
     std::memcpy(o[2] + tx, &r2, sizeof r2);
     std::memcpy(o[3] + tx, &r3, sizeof r3);
 }
+// The same on 8 x 8 words: pairs of words, then pairs of pairs within each
+// 128-bit half, then the halves. Named values, not arrays, so that nothing
+// goes through memory.
+[[gnu::always_inline]] inline void transpose8(const std::uint32_t* const* f, int x, std::uint32_t* const* o, int tx) {
+    typedef std::uint32_t V __attribute__((vector_size(32)));
+    V r0, r1, r2, r3, r4, r5, r6, r7;
+    std::memcpy(&r0, f[0] + x, sizeof r0);
+    std::memcpy(&r1, f[1] + x, sizeof r1);
+    std::memcpy(&r2, f[2] + x, sizeof r2);
+    std::memcpy(&r3, f[3] + x, sizeof r3);
+    std::memcpy(&r4, f[4] + x, sizeof r4);
+    std::memcpy(&r5, f[5] + x, sizeof r5);
+    std::memcpy(&r6, f[6] + x, sizeof r6);
+    std::memcpy(&r7, f[7] + x, sizeof r7);
+#define PM_LO32(a, b) __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13)
+#define PM_HI32(a, b) __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15)
+#define PM_LO64(a, b) __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13)
+#define PM_HI64(a, b) __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15)
+    const V t0 = PM_LO32(r0, r1), t1 = PM_HI32(r0, r1), t2 = PM_LO32(r2, r3), t3 = PM_HI32(r2, r3);
+    const V t4 = PM_LO32(r4, r5), t5 = PM_HI32(r4, r5), t6 = PM_LO32(r6, r7), t7 = PM_HI32(r6, r7);
+    // Columns k and 4 + k: of rows 0 to 3 in uk, of rows 4 to 7 in vk.
+    const V u0 = PM_LO64(t0, t2), u1 = PM_HI64(t0, t2), u2 = PM_LO64(t1, t3), u3 = PM_HI64(t1, t3);
+    const V v0 = PM_LO64(t4, t6), v1 = PM_HI64(t4, t6), v2 = PM_LO64(t5, t7), v3 = PM_HI64(t5, t7);
+#undef PM_LO32
+#undef PM_HI32
+#undef PM_LO64
+#undef PM_HI64
+    // Column k goes to target row k, column 4 + k to row 4 + k.
+    const V c0 = __builtin_shufflevector(u0, v0, 0, 1, 2, 3, 8, 9, 10, 11), c4 = __builtin_shufflevector(u0, v0, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c1 = __builtin_shufflevector(u1, v1, 0, 1, 2, 3, 8, 9, 10, 11), c5 = __builtin_shufflevector(u1, v1, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c2 = __builtin_shufflevector(u2, v2, 0, 1, 2, 3, 8, 9, 10, 11), c6 = __builtin_shufflevector(u2, v2, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c3 = __builtin_shufflevector(u3, v3, 0, 1, 2, 3, 8, 9, 10, 11), c7 = __builtin_shufflevector(u3, v3, 4, 5, 6, 7, 12, 13, 14, 15);
+    std::memcpy(o[0] + tx, &c0, sizeof c0);
+    std::memcpy(o[1] + tx, &c1, sizeof c1);
+    std::memcpy(o[2] + tx, &c2, sizeof c2);
+    std::memcpy(o[3] + tx, &c3, sizeof c3);
+    std::memcpy(o[4] + tx, &c4, sizeof c4);
+    std::memcpy(o[5] + tx, &c5, sizeof c5);
+    std::memcpy(o[6] + tx, &c6, sizeof c6);
+    std::memcpy(o[7] + tx, &c7, sizeof c7);
+}
 
-// The blocks x = 1 .. n of a doubled row: o[2x] = op(a[x], b[x]) and
-// o[2x + 1] = op(a[x], b[x + 1]), as one loop the compiler vectorises.
-template <class Op>
-void pairPixels(std::uint32_t* __restrict o, const std::uint32_t* __restrict a, const std::uint32_t* __restrict b, int n, Op op) {
+// One target row of a doubling, blocks x = 1 .. n, from source row a (and
+// the row b below it for the lower half of an in-between block).
+enum class BlockRow { Repeat, UpperMeans, LowerMeans };
+template <BlockRow K>
+[[gnu::always_inline]] inline void doubleRow(std::uint32_t* __restrict o, const std::uint32_t* __restrict a,
+                                            const std::uint32_t* __restrict b, int n) {
     for (int x = 1; x <= n; ++x) {
-        o[2 * x] = op(a[x], b[x]);
-        o[2 * x + 1] = op(a[x], b[x + 1]);
+        if constexpr (K == BlockRow::Repeat) {
+            o[2 * x] = a[x];
+            o[2 * x + 1] = a[x];
+        } else if constexpr (K == BlockRow::UpperMeans) {
+            // The mean of a pixel with itself is the pixel, made opaque.
+            o[2 * x] = a[x] | 0xff000000u;
+            o[2 * x + 1] = meanPixel(a[x], a[x + 1]);
+        } else {
+            o[2 * x] = meanPixel(a[x], b[x]);
+            o[2 * x + 1] = meanPixel(a[x], b[x + 1]);
+        }
     }
 }
 
@@ -149,6 +227,237 @@ void doubleExtent(PainterState& st) {
     st.he = scaled(st.he, 2);
     if (st.he.d() > st.bb.d()) st.he = st.bb;
 }
+
+// Source (x, y), x <= nx and y <= ny, paints the block (2x .. 2x + 1, 2y ..
+// 2y + 1); blocks do not overlap, and every other pixel keeps what it had.
+struct DoublePass {
+    template <bool Wide>
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, int nx, int ny, bool between) {
+        const int w = snap.width(), h = snap.height();
+        for (int ty = 0; ty < h; ++ty) {
+            const std::uint32_t* same = snap.row(ty);
+            std::uint32_t* o = out.row(ty);
+            const int y = ty >> 1, dy = ty & 1;
+            if (ty < 2 || y > ny || nx == 0) {
+                std::memcpy(o, same, static_cast<size_t>(w) * sizeof(std::uint32_t));
+                continue;
+            }
+            const int blockEnd = std::min(w, 2 * nx + 2);
+            o[0] = same[0];
+            o[1] = same[1];
+            const std::uint32_t* src = snap.row(y);
+            // Blocks whose both columns lie in the image, then at most one half block.
+            const int pairs = std::min(nx, (w - 2) / 2);
+            const bool half = nx > pairs && 2 * (pairs + 1) < w;
+            if (!between) {
+                doubleRow<BlockRow::Repeat>(o, src, src, pairs);
+                if (half) o[2 * (pairs + 1)] = src[pairs + 1];
+            } else if (y + dy < h) {
+                // Top-left is the pixel itself, the other three its mean with the
+                // right, lower and lower-right neighbour. A right neighbour
+                // outside the image leaves the target as it was: only the half
+                // block can meet that.
+                const std::uint32_t* nb = snap.row(y + dy);
+                if (dy == 0) doubleRow<BlockRow::UpperMeans>(o, src, src, pairs);
+                else doubleRow<BlockRow::LowerMeans>(o, src, nb, pairs);
+                if (half) o[2 * (pairs + 1)] = meanPixel(src[pairs + 1], nb[pairs + 1]);
+            } else {
+                // The lower neighbour is outside the image: the row keeps what it had.
+                std::memcpy(o + 2, same + 2, static_cast<size_t>(blockEnd - 2) * sizeof(std::uint32_t));
+            }
+            if (blockEnd < w) std::memcpy(o + blockEnd, same + blockEnd, static_cast<size_t>(w - blockEnd) * sizeof(std::uint32_t));
+        }
+    }
+};
+
+// The reduction in place: each sample (x, y) paints itself white, then its
+// colour at (x / 2, y / 2). That target is always in an earlier column and
+// row, so nothing is read after it changed, and the colour there covers the
+// white of the target's own visit. Building the rows top-down reads only
+// rows below the one written. cols and rows give the source of each target
+// column and row 0 .. nx and 0 .. ny, or -1.
+struct HalvePass {
+    // Target columns tx of one stretch that all have a source.
+    [[gnu::always_inline]] static void gather(std::uint32_t* __restrict o, const std::uint32_t* __restrict src,
+                                              const int* __restrict from, int t0, int t1) {
+        for (int tx = t0; tx < t1; ++tx) o[tx] = src[from[tx]] | 0xff000000u;
+    }
+    template <bool Wide>
+    [[gnu::always_inline]] static void run(const PixelRows& img, const std::vector<int>& cols, const std::vector<int>& rows) {
+        const int nx = static_cast<int>(cols.size()) - 1, ny = static_cast<int>(rows.size()) - 1;
+        // Stretches of target columns that have a source, and the rest.
+        std::vector<std::pair<int, int>> mapped, unmapped;
+        for (int tx = 0; tx <= nx;) {
+            const bool has = cols[static_cast<size_t>(tx)] >= 0;
+            int end = tx + 1;
+            while (end <= nx && (cols[static_cast<size_t>(end)] >= 0) == has) ++end;
+            (has ? mapped : unmapped).emplace_back(tx, end);
+            tx = end;
+        }
+        for (int ty = 0; ty <= ny; ++ty) {
+            std::uint32_t* o = img.row(ty);
+            const int sy = rows[static_cast<size_t>(ty)];
+            // Row 0 and column 0 are never visited, so they never turn white.
+            if (sy < 0) {
+                if (ty >= 1) fillWords(o + 1, nx, kWhitePixel);
+                continue;
+            }
+            const std::uint32_t* src = img.row(sy);
+            for (const auto& [t0, t1] : mapped) gather(o, src, cols.data(), t0, t1);
+            if (ty >= 1)
+                for (const auto& [t0, t1] : unmapped) fillWords(o + std::max(t0, 1), t1 - std::max(t0, 1), kWhitePixel);
+        }
+    }
+};
+
+// The mirror and the half turn: each target row that has a source is that
+// source row copied by stretches.
+struct FlipPass {
+    template <bool Wide>
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, const std::vector<int>& cols,
+                                           const std::vector<int>& rows) {
+        const std::vector<Run> runs = runsOf(cols);
+        // The rows are read backwards: taken so that the source rows go up
+        // the image, the reads make one falling stream through memory, which
+        // the processor fetches ahead far better than rows read backwards one
+        // after the other down the image (four times as fast, measured).
+        const int h = out.height();
+        int first = 0, last = h - 1;
+        while (first < h && rows[static_cast<size_t>(first)] < 0) ++first;
+        while (last > first && rows[static_cast<size_t>(last)] < 0) --last;
+        const bool upwards = first < last && rows[static_cast<size_t>(first)] < rows[static_cast<size_t>(last)];
+        for (int i = 0; i < h; ++i) {
+            const int ty = upwards ? h - 1 - i : i;
+            const int sy = rows[static_cast<size_t>(ty)];
+            if (sy >= 0) copyRuns(out.row(ty), snap.row(sy), runs);
+        }
+    }
+};
+
+// The quarter turns: target (tx, ty) is source (rows[ty], cols[tx]), where
+// both have a source. The work goes in strips of target rows across the
+// whole width: each step reads neighbouring words of a few source rows and
+// writes a few words to each row of the strip. With AVX2 a strip is 64 rows,
+// whose pages stay within the processor's first-level address cache while
+// it crosses the image (faster here than strips of 16 or 32 rows).
+// Where a run of target rows reads neighbouring source columns, and a group
+// of as many target columns all have a source, the square between goes
+// through registers whole: 8 x 8 words with AVX2, 4 x 4 without.
+struct TurnPass {
+    template <bool Wide>
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, const std::vector<int>& cols,
+                                           const std::vector<int>& rows) {
+        constexpr int kSide = Wide ? 8 : 4, kStripRows = Wide ? 64 : 16;
+        const int w = out.width(), h = out.height();
+        // Each target column reads one source row, found once.
+        std::vector<const std::uint32_t*> from(static_cast<size_t>(w), nullptr);
+        for (int tx = 0; tx < w; ++tx)
+            if (cols[static_cast<size_t>(tx)] >= 0) from[static_cast<size_t>(tx)] = snap.row(cols[static_cast<size_t>(tx)]);
+        // square[ty]: 1 when target rows ty .. ty + kSide - 1 read neighbouring
+        // source columns upwards, -1 downwards, else 0.
+        std::vector<signed char> square(static_cast<size_t>(h), 0);
+        for (int ty = 0; ty + kSide <= h; ++ty) {
+            const int* r = rows.data() + ty;
+            if (r[0] < 0) continue;
+            bool up = true, down = r[kSide - 1] >= 0;
+            for (int k = 1; k < kSide; ++k) {
+                up = up && r[k] == r[0] + k;
+                down = down && r[k] == r[0] - k;
+            }
+            square[static_cast<size_t>(ty)] = up ? 1 : down ? -1 : 0;
+        }
+        // Strips start where the first square does, so that squares fill them.
+        int first = 0;
+        while (first < h && square[static_cast<size_t>(first)] == 0) ++first;
+        const int offset = first < h ? first % kStripRows : 0;
+        const std::uint32_t* const* f = from.data();
+        struct Part {
+            int ty, kind;  // kind: a square of kSide rows from ty going 1 up or -1 down, or 0 for one row
+            // A square's lowest source column, and its target rows in the
+            // order of the source columns from there: downwards, the other way.
+            int sx;
+            std::uint32_t* o[kSide];
+        };
+        Part parts[kStripRows];
+        for (int ty0 = 0, ty1 = 0; ty0 < h; ty0 = ty1) {
+            ty1 = std::min(h, ty0 == 0 && offset > 0 ? offset : ty0 + kStripRows);
+            int n = 0;
+            bool falling = false;
+            for (int ty = ty0; ty < ty1;) {
+                const int kind = ty + kSide <= ty1 ? square[static_cast<size_t>(ty)] : 0;
+                if (kind != 0 || rows[static_cast<size_t>(ty)] >= 0) {
+                    Part& part = parts[n++];
+                    part.ty = ty;
+                    part.kind = kind;
+                    if (kind != 0) {
+                        part.sx = rows[static_cast<size_t>(kind > 0 ? ty : ty + kSide - 1)];
+                        for (int k = 0; k < kSide; ++k) part.o[k] = out.row(kind > 0 ? ty + k : ty + kSide - 1 - k);
+                    }
+                }
+                falling = falling || kind < 0;
+                ty += kind != 0 ? kSide : 1;
+            }
+            // Each source row is read forwards in memory, a step at a time:
+            // the processor fetches ahead of that far better than backwards.
+            if (falling) std::reverse(parts, parts + n);
+            for (int tx0 = 0; tx0 < w; tx0 += kSide) {
+                const int tx1 = std::min(w, tx0 + kSide);
+                bool all = tx1 - tx0 == kSide, none = true;
+                for (int tx = tx0; tx < tx1; ++tx) {
+                    all = all && f[tx];
+                    none = none && !f[tx];
+                }
+                if (none) continue;
+                for (int p = 0; p < n; ++p) {
+                    const Part& part = parts[p];
+                    if (all && part.kind != 0) {
+                        if constexpr (Wide) transpose8(f + tx0, part.sx, part.o, tx0);
+                        else transpose4(f + tx0, part.sx, part.o, tx0);
+                        continue;
+                    }
+                    const int end = part.kind != 0 ? part.ty + kSide : part.ty + 1;
+                    for (int ty = part.ty; ty < end; ++ty) {
+                        const int sx = rows[static_cast<size_t>(ty)];
+                        std::uint32_t* o = out.row(ty);
+                        if (all) {
+                            for (int tx = tx0; tx < tx1; ++tx) o[tx] = f[tx][sx];
+                        } else {
+                            for (int tx = tx0; tx < tx1; ++tx)
+                                if (f[tx]) o[tx] = f[tx][sx];
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+
+// The background colour where no sample of a move landed: whole target rows
+// without a source, and the target columns without one in the others.
+struct BackgroundPass {
+    template <bool Wide>
+    [[gnu::always_inline]] static void run(const PixelRows& out, const std::vector<int>& cols, const std::vector<int>& rows,
+                                           std::uint32_t back) {
+        const int w = out.width();
+        std::vector<std::pair<int, int>> gaps;  // target columns [from, to) that nothing lands on
+        for (int tx = 0; tx < w;) {
+            if (cols[static_cast<size_t>(tx)] >= 0) {
+                ++tx;
+                continue;
+            }
+            int end = tx + 1;
+            while (end < w && cols[static_cast<size_t>(end)] < 0) ++end;
+            gaps.emplace_back(tx, end);
+            tx = end;
+        }
+        for (int ty = 0; ty < out.height(); ++ty) {
+            std::uint32_t* o = out.row(ty);
+            if (rows[static_cast<size_t>(ty)] < 0) fillWords(o, w, back);
+            else
+                for (const auto& [from, to] : gaps) fillWords(o + from, to - from, back);
+        }
+    }
+};
 
 }  // namespace
 
@@ -161,44 +470,7 @@ void enlargeFilter(Canvas& cv, const FilterRow& f) {
     const Scan s = scanOf(cv, 1);
     const ConstPixelRows snap = takeSnapshot(cv);
     setLastRead(cv, s, snap);
-
-    // Source (x, y) paints the block (2x .. 2x + 1, 2y .. 2y + 1); blocks do
-    // not overlap, and every other pixel keeps what it had.
-    const int w = snap.width(), h = snap.height(), nx = s.x.inside, ny = s.y.inside;
-    const bool between = f.variant == 1;
-    PixelRows out = cv.surf.writeRows();
-    for (int ty = 0; ty < h; ++ty) {
-        const std::uint32_t* same = snap.row(ty);
-        std::uint32_t* o = out.row(ty);
-        const int y = ty >> 1, dy = ty & 1;
-        if (ty < 2 || y > ny || nx == 0) {
-            std::memcpy(o, same, static_cast<size_t>(w) * sizeof(std::uint32_t));
-            continue;
-        }
-        const int blockEnd = std::min(w, 2 * nx + 2);
-        o[0] = same[0];
-        o[1] = same[1];
-        const std::uint32_t* src = snap.row(y);
-        // Blocks whose both columns lie in the image, then at most one half block.
-        const int pairs = std::min(nx, (w - 2) / 2);
-        const bool half = nx > pairs && 2 * (pairs + 1) < w;
-        if (!between) {
-            pairPixels(o, src, src, pairs, [](std::uint32_t a, std::uint32_t) { return a; });
-            if (half) o[2 * (pairs + 1)] = src[pairs + 1];
-        } else if (y + dy < h) {
-            // Top-left is the pixel itself, the other three its mean with the
-            // right, lower and lower-right neighbour. A right neighbour
-            // outside the image leaves the target as it was: only the half
-            // block can meet that.
-            const std::uint32_t* nb = snap.row(y + dy);
-            pairPixels(o, src, nb, pairs, meanPixel);
-            if (half) o[2 * (pairs + 1)] = meanPixel(src[pairs + 1], nb[pairs + 1]);
-        } else {
-            // The lower neighbour is outside the image: the row keeps what it had.
-            std::memcpy(o + 2, same + 2, static_cast<size_t>(blockEnd - 2) * sizeof(std::uint32_t));
-        }
-        if (blockEnd < w) std::memcpy(o + blockEnd, same + blockEnd, static_cast<size_t>(w - blockEnd) * sizeof(std::uint32_t));
-    }
+    runPass<DoublePass>(cv.surf.writeRows(), snap, s.x.inside, s.y.inside, f.variant == 1);
     // Picture2 is then cleared, which leaves its picture, the snapshot, showing.
     doubleExtent(st);
     endFilter(cv);
@@ -210,39 +482,10 @@ void reduceFilter(Canvas& cv, const FilterRow&) {
     setLastRead(cv, s, cv.surf.readRows());
     const int nx = s.x.inside, ny = s.y.inside;
     if (nx > 0 && ny > 0) {
-        // Each sample (x, y) paints itself white, then its colour at (x / 2,
-        // y / 2). That target is always in an earlier column and row, so
-        // nothing is read after it changed, and the colour there covers the
-        // white of the target's own visit. Building the rows top-down reads
-        // only rows below the one written.
         std::vector<int> cols, rows;
         mapAxis(cols, nx + 1, nx, [](int v) { return dotPixel(v / 2.0); });
         mapAxis(rows, ny + 1, ny, [](int v) { return dotPixel(v / 2.0); });
-        PixelRows img = cv.surf.writeRows(QRect(0, 0, nx + 1, ny + 1));
-        // Stretches of target columns that have a source, and the rest.
-        std::vector<std::pair<int, int>> mapped, unmapped;
-        for (int tx = 0; tx <= nx;) {
-            const bool has = cols[static_cast<size_t>(tx)] >= 0;
-            int end = tx + 1;
-            while (end <= nx && (cols[static_cast<size_t>(end)] >= 0) == has) ++end;
-            (has ? mapped : unmapped).emplace_back(tx, end);
-            tx = end;
-        }
-        const int* from = cols.data();
-        for (int ty = 0; ty <= ny; ++ty) {
-            std::uint32_t* o = img.row(ty);
-            const int sy = rows[static_cast<size_t>(ty)];
-            // Row 0 and column 0 are never visited, so they never turn white.
-            if (sy < 0) {
-                if (ty >= 1) std::fill(o + 1, o + nx + 1, kWhitePixel);
-                continue;
-            }
-            const std::uint32_t* src = img.row(sy);
-            for (const auto& [t0, t1] : mapped)
-                for (int tx = t0; tx < t1; ++tx) o[tx] = src[from[tx]] | 0xff000000u;
-            if (ty >= 1)
-                for (const auto& [t0, t1] : unmapped) std::fill(o + std::max(t0, 1), o + t1, kWhitePixel);
-        }
+        runPass<HalvePass>(cv.surf.writeRows(QRect(0, 0, nx + 1, ny + 1)), cols, rows);
     }
     cv.st.wi = scaled(cv.st.wi, 0.5);
     cv.st.he = scaled(cv.st.he, 0.5);
@@ -288,102 +531,10 @@ void moveFilter(Canvas& cv, const FilterRow& f) {
         break;
     }
     if (nx > 0 && ny > 0) {
-        PixelRows out = cv.surf.writeRows();
-        if (!turn) {
-            const std::vector<Run> runs = runsOf(cols);
-            for (int ty = 0; ty < h; ++ty) {
-                const int sy = rows[static_cast<size_t>(ty)];
-                if (sy < 0) continue;
-                copyRuns(out.row(ty), snap.row(sy), runs);
-            }
-        } else {
-            // A transpose: tiles keep both images' rows in cache. Each target
-            // column reads one source row, found once; a tile whose columns
-            // and rows all have a source is copied without a test per pixel.
-            std::vector<const std::uint32_t*> from(static_cast<size_t>(w), nullptr);
-            std::vector<int> unmappedCols(static_cast<size_t>(w) + 1, 0), unmappedRows(static_cast<size_t>(h) + 1, 0);
-            for (int tx = 0; tx < w; ++tx) {
-                const int sy = cols[static_cast<size_t>(tx)];
-                if (sy >= 0) from[static_cast<size_t>(tx)] = snap.row(sy);
-                unmappedCols[static_cast<size_t>(tx) + 1] = unmappedCols[static_cast<size_t>(tx)] + (sy < 0);
-            }
-            for (int ty = 0; ty < h; ++ty)
-                unmappedRows[static_cast<size_t>(ty) + 1] = unmappedRows[static_cast<size_t>(ty)] + (rows[static_cast<size_t>(ty)] < 0);
-            // Where four target rows read four neighbouring source columns,
-            // blocks of 4 x 4 pixels go through registers whole.
-            std::vector<signed char> run4(static_cast<size_t>(h), 0);
-            for (int ty = 0; ty + 3 < h; ++ty) {
-                const int* r = rows.data() + ty;
-                if (r[0] < 0) continue;
-                if (r[1] == r[0] + 1 && r[2] == r[0] + 2 && r[3] == r[0] + 3) run4[static_cast<size_t>(ty)] = 1;
-                else if (r[3] >= 0 && r[1] == r[0] - 1 && r[2] == r[0] - 2 && r[3] == r[0] - 3) run4[static_cast<size_t>(ty)] = -1;
-            }
-            constexpr int kTileRows = 16, kTileCols = 16;
-            const std::uint32_t* const* f = from.data();
-            // Tiles of rows start where the first block does, so that blocks fill them.
-            int first = 0;
-            while (first < h && run4[static_cast<size_t>(first)] == 0) ++first;
-            const int offset = first < h ? first % kTileRows : 0;
-            for (int ty0 = 0, ty1 = 0; ty0 < h; ty0 = ty1) {
-                ty1 = std::min(h, ty0 == 0 && offset > 0 ? offset : ty0 + kTileRows);
-                const bool rowsFull = unmappedRows[static_cast<size_t>(ty1)] == unmappedRows[static_cast<size_t>(ty0)];
-                for (int tx0 = 0; tx0 < w; tx0 += kTileCols) {
-                    const int tx1 = std::min(w, tx0 + kTileCols);
-                    const int unmapped = unmappedCols[static_cast<size_t>(tx1)] - unmappedCols[static_cast<size_t>(tx0)];
-                    if (unmapped == tx1 - tx0) continue;  // nothing lands in these columns
-                    const bool full = unmapped == 0;
-                    int ty = ty0;
-                    if (full)
-                        while (ty + 3 < ty1 && run4[static_cast<size_t>(ty)] != 0) {
-                            std::uint32_t* o[4] = {out.row(ty), out.row(ty + 1), out.row(ty + 2), out.row(ty + 3)};
-                            const int sx = rows[static_cast<size_t>(ty)];
-                            int tx = tx0;
-                            if (run4[static_cast<size_t>(ty)] > 0)
-                                for (; tx + 3 < tx1; tx += 4) transpose4(f + tx, sx, false, o, tx);
-                            else
-                                for (; tx + 3 < tx1; tx += 4) transpose4(f + tx, sx - 3, true, o, tx);
-                            for (int k = 0; k < 4; ++k) {
-                                const int sk = rows[static_cast<size_t>(ty + k)];
-                                for (int x = tx; x < tx1; ++x) o[k][x] = f[x][sk];
-                            }
-                            ty += 4;
-                        }
-                    for (; ty < ty1; ++ty) {
-                        const int sx = rows[static_cast<size_t>(ty)];
-                        if (sx < 0) continue;
-                        std::uint32_t* o = out.row(ty);
-                        if (full && rowsFull) {
-                            for (int tx = tx0; tx < tx1; ++tx) o[tx] = f[tx][sx];
-                        } else {
-                            for (int tx = tx0; tx < tx1; ++tx)
-                                if (f[tx]) o[tx] = f[tx][sx];
-                        }
-                    }
-                }
-            }
-        }
+        if (turn) runPass<TurnPass>(cv.surf.writeRows(), snap, cols, rows);
+        else runPass<FlipPass>(cv.surf.writeRows(), snap, cols, rows);
     }
-    if (fillAfter) {
-        const std::uint32_t back = packedToPixel(cv.surf.backColor() & 0xffffff);
-        PixelRows out = cv.surf.writeRows();
-        std::vector<std::pair<int, int>> gaps;  // target columns [from, to) that nothing lands on
-        for (int tx = 0; tx < w;) {
-            if (cols[static_cast<size_t>(tx)] >= 0) {
-                ++tx;
-                continue;
-            }
-            int end = tx + 1;
-            while (end < w && cols[static_cast<size_t>(end)] < 0) ++end;
-            gaps.emplace_back(tx, end);
-            tx = end;
-        }
-        for (int ty = 0; ty < h; ++ty) {
-            std::uint32_t* o = out.row(ty);
-            if (rows[static_cast<size_t>(ty)] < 0) std::fill(o, o + w, back);
-            else
-                for (const auto& [from, to] : gaps) std::fill(o + from, o + to, back);
-        }
-    }
+    if (fillAfter) runPass<BackgroundPass>(cv.surf.writeRows(), cols, rows, packedToPixel(cv.surf.backColor() & 0xffffff));
     if (turn) std::swap(cv.st.wi, cv.st.he);
     endFilter(cv);
 }

@@ -615,6 +615,51 @@ TEST_F(Filters, PaintWhatThePlainWalkOfTheFramePaints) {
         }
 }
 
+// The filters that move pixels on surfaces far from square, including ones
+// taller than many strips of rows and ones narrower than a block, with the
+// extent whole, swapped (as a quarter turn leaves it) and fractional, over
+// a plain background and over a picture (where what no sample reaches keeps
+// the picture rather than being filled afterwards). On 24 x 100 and 100 x 24
+// the turned rows end one short of a whole block.
+TEST_F(Filters, GeometryOnNarrowAndFlatSurfacesPaintsWhatThePlainWalkPaints) {
+    const struct { int w, h; } sizes[] = {{203, 37}, {29, 170}, {131, 9}, {3, 75}, {24, 100}, {100, 24}};
+    QImage picture(13, 150, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 17 + y * 997));
+    for (int g : {5, 6, 29, 30, 31, 32, 33})
+        for (const auto& z : sizes) {
+            const struct { double w, h; } extents[] = {
+                {static_cast<double>(z.w), static_cast<double>(z.h)},
+                {static_cast<double>(z.h), static_cast<double>(z.w)},
+                {z.w * 0.61 + 0.5, z.h * 0.83 + 0.25},
+            };
+            for (const auto& e : extents) {
+                for (bool withPicture : {false, true}) {
+                    start(z.w, z.h);
+                    form->surf.setBackColor(rgb(9, 8, 7));
+                    if (withPicture) form->surf.setPicture(picture);
+                    noise(static_cast<std::uint32_t>(g * 1000 + z.w + z.h));
+                    pm::Surface ref(z.w, z.h);
+                    ref.setBackColor(rgb(9, 8, 7));
+                    if (withPicture) ref.setPicture(picture);
+                    ref.replaceImage(form->surf.image().copy());
+                    extentPixels(e.w, e.h);
+                    double W = e.w, H = e.h;
+                    if (g == 5 || g == 6) W = std::min(W, z.w / 2.0), H = std::min(H, z.h / 2.0);
+                    const int want = plainWalk(ref, g, W, H);
+                    menu("g" + std::to_string(g));
+                    int differ = 0, firstX = -1, firstY = -1;
+                    for (int y = 0; y < z.h; ++y)
+                        for (int x = 0; x < z.w; ++x)
+                            if (form->surf.getPixel(x, y) != ref.getPixel(x, y) && differ++ == 0) firstX = x, firstY = y;
+                    EXPECT_EQ(differ, 0) << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x " << e.h
+                                         << (withPicture ? " over a picture" : "") << ", first at " << firstX << ", " << firstY;
+                    EXPECT_EQ(rb(), want) << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x " << e.h;
+                }
+            }
+        }
+}
+
 // Where nothing lands, the mirror and the turns leave what Cls leaves: the
 // background colour, and over it the background picture where there is one.
 TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
