@@ -1,4 +1,5 @@
 #include "surface.h"
+#include "surface/fill_run.h"
 
 #include <QPainter>
 
@@ -136,7 +137,7 @@ void Surface::span(int y, int x0, int x1, std::uint32_t px) {
     if (x0 < 0) x0 = 0;
     if (x1 >= w_) x1 = w_ - 1;
     if (x0 > x1) return;
-    std::fill(row(y) + x0, row(y) + x1 + 1, px);
+    fillRun(row(y) + x0, x1 - x0 + 1, px);
 }
 
 void Surface::markDirtyBox(double x0, double y0, double x1, double y1) {

@@ -1,0 +1,25 @@
+#pragma once
+// Filling a run of pixels of one colour, the innermost loop of every span
+// the surface draws.
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+
+namespace pm {
+
+// Sets the n >= 1 pixels from p on to px. Long runs go to the C library's
+// wide fill, which stores a whole cache line at a time: on an image far
+// larger than the caches that keeps several times more lines on their way
+// than the 16-byte stores of a plain loop. Short runs cost less than the call.
+inline void fillRun(std::uint32_t* p, std::ptrdiff_t n, std::uint32_t px) {
+    constexpr std::ptrdiff_t kLong = 16;
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        if (n >= kLong) {
+            std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), static_cast<std::size_t>(n));
+            return;
+        }
+    }
+    for (std::ptrdiff_t i = 0; i < n; ++i) p[i] = px;
+}
+
+}  // namespace pm
