@@ -427,6 +427,12 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
     };
     cases.back().marks.push_back({60, 50, 20, 7});
     for (pm::CircleMark& m : cases[13].marks) m.color = -1;
+    // Two centres with the same rings mirror each other's rows; one centre mirrors its own.
+    cases.push_back({"one colour, two centres, one whose rings all miss the image", 6, 1, 0, twoCentres(30, 40, -200, 60, 8, 5, 8)});
+    cases.push_back({"one colour, two centres, rows mirrored off the image", 9, 1, 0, twoCentres(40, 90, 100, 70, 8, 4, 11)});
+    cases.push_back({"one colour, large rings whose arcs cross the image", 40, 1, 0, twoCentres(-700, 1050, 900, -950, 6, 1000, 37)});
+    cases.push_back({"outside in, large rings whose arcs cross the image", 3, 1, 0, rings(1100, 50, 30, 1060, -2, false)});
+    cases.push_back({"outside in, rings far larger than the image", 2, 1, 0, rings(9100, 50, 12, 9040, -3, false)});
     // A mixed batch drawn from a seeded source as well.
     pm::RandomSource rnd;
     for (int t = 0; t < 120; ++t) {
