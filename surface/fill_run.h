@@ -22,4 +22,14 @@ inline void fillRun(std::uint32_t* p, std::ptrdiff_t n, std::uint32_t px) {
     for (std::ptrdiff_t i = 0; i < n; ++i) p[i] = px;
 }
 
+// Shapes are filled row after row, and the next rows' runs begin and end
+// near where this row's do. The hardware prefetcher follows a run along its
+// row but not the step to the next row, so the lines at both ends of a run
+// are asked for this many rows ahead of their write.
+constexpr int kRowsAhead = 2;
+inline void prefetchRunEnds(std::uint32_t* row, int x0, int x1) {
+    __builtin_prefetch(row + x0, 1);
+    __builtin_prefetch(row + x1, 1);
+}
+
 }  // namespace pm

@@ -250,28 +250,29 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             double ry = y - ay, a = -1e300, b = 1e300;
             // Projection onto the segment between its ends.
             if (dx != 0) {
-                double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
-                if (p > q) std::swap(p, q);
-                a = std::max(a, ax + p);
-                b = std::min(b, ax + q);
+                const double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
+                a = ax + std::min(p, q);
+                b = ax + std::max(p, q);
             } else if (ry * dy < 0 || ry * dy > len2) {
                 a = 1, b = 0;
             }
             // Distance from the segment's line at most r.
             if (dy != 0) {
-                double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
-                if (p > q) std::swap(p, q);
-                a = std::max(a, ax + p);
-                b = std::min(b, ax + q);
+                const double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
+                a = std::max(a, ax + std::min(p, q));
+                b = std::min(b, ax + std::max(p, q));
             } else if (std::fabs(ry) > r + 1e-9) {
                 a = 1, b = 0;
             }
             if (a <= b) { lo = std::min(lo, a); hi = std::max(hi, b); }
         }
         if (lo > hi) continue;
-        lo = std::max(lo, -1.0);
-        hi = std::min(hi, double(w_));
-        span(y, ceilInt(lo - 1e-9), floorInt(hi + 1e-9), px);
+        // The run's whole columns, clipped to the row.
+        const int x0 = std::max(ceilInt(std::max(lo, -1.0) - 1e-9), 0);
+        const int x1 = std::min(floorInt(std::min(hi, double(w_)) + 1e-9), w_ - 1);
+        if (x0 > x1) continue;
+        prefetchRunEnds(row(std::min(y + kRowsAhead, h_ - 1)), x0, x1);
+        fillRun(row(y) + x0, x1 - x0 + 1, px);
     }
 }
 
@@ -572,15 +573,19 @@ void Surface::circles(const CircleMark* c, int n) {
         if (open) runs[static_cast<size_t>(m++)] = {cur.from, cur.to, onePx};
         return m;
     };
-    // The runs on row y, or mirrored left to right.
+    // The runs on row y, or mirrored left to right; rows are drawn downwards,
+    // their mirrors upwards.
     auto fill = [&](int y, int m, bool mirrored) {
         std::uint32_t* p = row(y);
+        std::uint32_t* ahead = row(mirrored ? std::max(y - kRowsAhead, 0) : std::min(y + kRowsAhead, h_ - 1));
         const double last = w_ - 1;
         for (int k = 0; k < m; ++k) {
             const Run& r = runs[static_cast<size_t>(k)];
             const double from = mirrored ? mirrorX - r.to : r.from, to = mirrored ? mirrorX - r.from : r.to;
             const int x0 = static_cast<int>(std::clamp(from, 0.0, last + 1)), x1 = static_cast<int>(std::clamp(to, -1.0, last));
-            if (x0 <= x1) fillRun(p + x0, x1 - x0 + 1, r.px);
+            if (x0 > x1) continue;
+            prefetchRunEnds(ahead, x0, x1);
+            fillRun(p + x0, x1 - x0 + 1, r.px);
         }
     };
     if (!painter && !validColor(c[0].color)) return;

@@ -50,7 +50,9 @@ TEST(Surface, WideDotCoversPixelsWithinHalfTheWidth) {
 
 TEST(Surface, WideLineIsTheCapsuleAroundTheSegment) {
     const struct { float ax, ay, bx, by; int w; } cases[] = {
-        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12}};
+        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12},
+        // across the edges, where each row's run is cut
+        {100, 40, 140, 95, 15}, {-10, 20, 30, -5, 9}, {115, 5, 115, 60, 11}};
     for (const auto& c : cases) {
         Surface s = whiteSurface();
         s.setDrawWidth(c.w);
