@@ -380,6 +380,13 @@ struct ExactRing {
         return ro * 2 == std::floor(ro * 2) && ri * 2 == std::floor(ri * 2) && std::fabs(ro) <= kMax &&
                std::fabs(ri) <= kMax && std::fabs(cy) <= kMax * 16;
     }
+    // The outer edge alone: the largest b with 4 b^2 <= q.
+    bool outer(long long dy, double& outB) const {
+        const long long q = o2 * o2 - 4 * dy * dy;
+        if (q < 0) return false;
+        outB = static_cast<double>(isqrt(q) >> 1);
+        return true;
+    }
     bool row(long long dy, double& outA, double& outB) const {
         const long long d4 = 4 * dy * dy, q = o2 * o2 - d4;
         if (q < 0) return false;
@@ -514,10 +521,24 @@ void Surface::circles(const CircleMark* c, int n) {
         int m = 0;
         double reached = 0;  // outer edge of the rings after this one
         bool any = false;
+        // Twice the outer radius of a whole-numbered ring that reached the
+        // row, so that `reached` is at least its outer edge; -1 for none.
+        long long coverO2 = -1;
         for (int k = n - 1; k >= 0; --k) {
             const size_t i = static_cast<size_t>(k);
+            if (!drawn[i]) continue;
             double a, b;
-            if (!drawn[i] || !edges(i, y, cy, a, b)) continue;
+            if (exact[i] && coverO2 >= 0 && exactRing[i].i2 <= coverO2) {
+                // Its inner edge lies at most one column beyond `reached`,
+                // so only its outer edge can show. Should the ring have no
+                // column of its own on the row, its b <= reached and nothing
+                // below changes.
+                if (!exactRing[i].outer(static_cast<long long>(y - cy), b)) continue;
+                a = reached + 1;
+            } else if (!edges(i, y, cy, a, b)) {
+                continue;
+            }
+            if (exact[i]) coverO2 = std::max(coverO2, exactRing[i].o2);
             const double lo = any ? std::max(a, reached + 1) : a;
             if (lo == 0) {
                 runs[static_cast<size_t>(m++)] = {cx - b, cx + b, px[i]};

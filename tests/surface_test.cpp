@@ -435,6 +435,10 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
     cases.push_back({"one colour, large rings whose arcs cross the image", 40, 1, 0, twoCentres(-700, 1050, 900, -950, 6, 1000, 37)});
     cases.push_back({"outside in, large rings whose arcs cross the image", 3, 1, 0, rings(1100, 50, 30, 1060, -2, false)});
     cases.push_back({"outside in, rings far larger than the image", 2, 1, 0, rings(9100, 50, 12, 9040, -3, false)});
+    // Rings that just touch the next one in, and that leave half a pixel between.
+    cases.push_back({"outside in, each ring touching the next", 6, 1, 0, rings(80, 50, 12, 90, -6, false)});
+    cases.push_back({"outside in, half a pixel between rings", 6, 1, 0, rings(80, 50, 12, 90, -6.5f, false)});
+    cases.push_back({"outside in, thin, half a pixel between rings", 1, 1, 0, rings(70, 45, 25, 60, -1.5f, false)});
     // A mixed batch drawn from a seeded source as well.
     pm::RandomSource rnd;
     for (int t = 0; t < 120; ++t) {
