@@ -7,13 +7,27 @@
 
 namespace pm {
 
+// AddressSanitizer does not look inside the C library's wmemset, so its
+// build keeps the plain loop, each of whose stores it checks.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kStoresChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kStoresChecked = true;
+#else
+inline constexpr bool kStoresChecked = false;
+#endif
+#else
+inline constexpr bool kStoresChecked = false;
+#endif
+
 // Sets the n >= 1 pixels from p on to px. Long runs go to the C library's
 // wide fill, which stores a whole cache line at a time: on an image far
 // larger than the caches that keeps several times more lines on their way
 // than the 16-byte stores of a plain loop. Short runs cost less than the call.
 inline void fillRun(std::uint32_t* p, std::ptrdiff_t n, std::uint32_t px) {
     constexpr std::ptrdiff_t kLong = 16;
-    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    if constexpr (!kStoresChecked && sizeof(wchar_t) == sizeof(std::uint32_t)) {
         if (n >= kLong) {
             std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), static_cast<std::size_t>(n));
             return;
