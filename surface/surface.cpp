@@ -1,4 +1,5 @@
 #include "surface.h"
+#include "surface/fill_run.h"
 
 #include <QPainter>
 
@@ -136,7 +137,7 @@ void Surface::span(int y, int x0, int x1, std::uint32_t px) {
     if (x0 < 0) x0 = 0;
     if (x1 >= w_) x1 = w_ - 1;
     if (x0 > x1) return;
-    std::fill(row(y) + x0, row(y) + x1 + 1, px);
+    fillRun(row(y) + x0, x1 - x0 + 1, px);
 }
 
 void Surface::markDirtyBox(double x0, double y0, double x1, double y1) {
@@ -249,28 +250,29 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             double ry = y - ay, a = -1e300, b = 1e300;
             // Projection onto the segment between its ends.
             if (dx != 0) {
-                double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
-                if (p > q) std::swap(p, q);
-                a = std::max(a, ax + p);
-                b = std::min(b, ax + q);
+                const double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
+                a = ax + std::min(p, q);
+                b = ax + std::max(p, q);
             } else if (ry * dy < 0 || ry * dy > len2) {
                 a = 1, b = 0;
             }
             // Distance from the segment's line at most r.
             if (dy != 0) {
-                double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
-                if (p > q) std::swap(p, q);
-                a = std::max(a, ax + p);
-                b = std::min(b, ax + q);
+                const double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
+                a = std::max(a, ax + std::min(p, q));
+                b = std::min(b, ax + std::max(p, q));
             } else if (std::fabs(ry) > r + 1e-9) {
                 a = 1, b = 0;
             }
             if (a <= b) { lo = std::min(lo, a); hi = std::max(hi, b); }
         }
         if (lo > hi) continue;
-        lo = std::max(lo, -1.0);
-        hi = std::min(hi, double(w_));
-        span(y, ceilInt(lo - 1e-9), floorInt(hi + 1e-9), px);
+        // The run's whole columns, clipped to the row.
+        const int x0 = std::max(ceilInt(std::max(lo, -1.0) - 1e-9), 0);
+        const int x1 = std::min(floorInt(std::min(hi, double(w_)) + 1e-9), w_ - 1);
+        if (x0 > x1) continue;
+        prefetchRunEnds(row(std::min(y + kRowsAhead, h_ - 1)), x0, x1);
+        fillRun(row(y) + x0, x1 - x0 + 1, px);
     }
 }
 
@@ -364,35 +366,44 @@ inline bool ringRow(double dy, double ro, double ri, double& a, double& b) {
     return a <= b;
 }
 
-// The same edges row after row, top to bottom, without square roots: when
-// both radii are whole or half numbers of modest size, the rounded roots
-// above are exactly the integer roots (no square lies within 1e-9 of
-// them), and they move by a few steps from one row to the next.
-struct RingWalk {
+// Largest s with s * s <= q, for 0 <= q < 2^52: there the square root,
+// correctly rounded, never reaches the next whole number.
+inline long long isqrt(long long q) { return static_cast<long long>(std::sqrt(static_cast<double>(q))); }
+
+// The same edges in whole numbers: when both radii are whole or half
+// numbers of modest size, the rounded roots above are exactly the integer
+// roots (no square lies within 1e-9 of them).
+struct ExactRing {
     long long o2 = 0, i2 = 0;  // twice the outer and inner radius
-    long long a = 0, b = -1;
     static bool fits(double ro, double ri, double cy) {
         constexpr double kMax = 1 << 20;
         return ro * 2 == std::floor(ro * 2) && ri * 2 == std::floor(ri * 2) && std::fabs(ro) <= kMax &&
                std::fabs(ri) <= kMax && std::fabs(cy) <= kMax * 16;
     }
-    bool row(long long dy, double& outA, double& outB) {
+    // The outer edge alone: the largest b with 4 b^2 <= q.
+    bool outer(long long dy, double& outB) const {
+        const long long q = o2 * o2 - 4 * dy * dy;
+        if (q < 0) return false;
+        outB = static_cast<double>(isqrt(q) >> 1);
+        return true;
+    }
+    bool row(long long dy, double& outA, double& outB) const {
         const long long d4 = 4 * dy * dy, q = o2 * o2 - d4;
         if (q < 0) return false;
-        if (b < 0) b = 0;
-        while (4 * (b + 1) * (b + 1) <= q) ++b;
-        while (4 * b * b > q) --b;
+        // The largest b with 4 b^2 <= q, and the smallest a with 4 a^2 >= p.
+        const long long b = isqrt(q) >> 1;
         const long long p = i2 * i2 - d4;
-        if (i2 <= 0 || p <= 0) {
-            a = 0;
-        } else {
-            while (a > 0 && 4 * (a - 1) * (a - 1) >= p) --a;
-            while (4 * a * a < p) ++a;
-        }
+        const long long a = i2 <= 0 || p <= 0 ? 0 : (isqrt(p - 1) + 2) >> 1;
         outA = static_cast<double>(a);
         outB = static_cast<double>(b);
         return a <= b;
     }
+};
+
+// Columns from .. to of one colour on a row, before clipping.
+struct Run {
+    double from, to;
+    std::uint32_t px;
 };
 
 }  // namespace
@@ -437,13 +448,14 @@ void Surface::circles(const CircleMark* c, int n) {
     const double half = drawWidth_ <= 1 ? 0.5 : drawWidth_ / 2.0;
     std::array<double, kMaxCircles> ro{}, ri{};
     std::array<bool, kMaxCircles> drawn{}, exact{};
-    std::array<RingWalk, kMaxCircles> walk{};
+    std::array<ExactRing, kMaxCircles> exactRing{};
     // The edges of ring i on row y.
     auto edges = [&](size_t i, int y, double cy, double& a, double& b) {
-        return exact[i] ? walk[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
+        return exact[i] ? exactRing[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
     };
     std::array<std::uint32_t, kMaxCircles> px{};
     int yFrom = h_, yTo = -1;
+    bool allExact = true;
     // Marked in the order of the circles, each before anything is drawn:
     // every circle writes only inside its own box, so the journal keeps the
     // same pixels as when they come one by one.
@@ -452,9 +464,10 @@ void Surface::circles(const CircleMark* c, int n) {
         const double cx = cxs[centreOf[i]], cy = cys[centreOf[i]];
         ro[i] = c[k].r + half;
         ri[i] = c[k].r - half;
-        exact[i] = RingWalk::fits(ro[i], ri[i], cy);
-        walk[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
-        walk[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
+        exact[i] = ExactRing::fits(ro[i], ri[i], cy);
+        allExact = allExact && exact[i];
+        exactRing[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
+        exactRing[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
         const double reach = floorWide(ro[i]);
         if (cx + reach < 0 || cx - reach >= w_ || cy + reach < 0 || cy - reach >= h_) continue;
         markDirtyBox(cx - reach, cy - reach, cx + reach, cy + reach);
@@ -465,58 +478,94 @@ void Surface::circles(const CircleMark* c, int n) {
     }
     foreColor = c[n - 1].color;
 
-    if (painter) {
-        const double cx = cxs[0], cy = cys[0];
-        for (int y = yFrom; y <= yTo; ++y) {
-            double reached = 0;  // outer edge of the rings after this one
-            bool any = false;
-            for (int k = n - 1; k >= 0; --k) {
-                const size_t i = static_cast<size_t>(k);
-                double a, b;
-                if (!drawn[i] || !edges(i, y, cy, a, b)) continue;
-                const double lo = any ? std::max(a, reached + 1) : a;
-                if (lo == 0) {
-                    span(y, cx - b, cx + b, px[i]);
-                } else if (lo <= b) {
-                    span(y, cx - b, cx - lo, px[i]);
-                    span(y, cx + lo, cx + b, px[i]);
-                }
-                reached = any ? std::max(reached, b) : b;
-                any = true;
-            }
-        }
-        return;
-    }
-
-    // One colour: the union of the rings, whatever their order. Per centre
-    // the rings go largest first; on each row their runs then come sorted
-    // by start, left halves outward in, right halves inward out.
+    // For one colour, per centre the rings go largest first; on each row
+    // their runs then come sorted by start, left halves outward in, right
+    // halves inward out.
     std::array<std::array<int, kMaxCircles>, 2> order{};
     std::array<int, 2> count{};
-    for (int k = 0; k < n; ++k) {
-        const int ci = centreOf[static_cast<size_t>(k)];
-        auto& o = order[static_cast<size_t>(ci)];
-        int j = count[static_cast<size_t>(ci)]++;
-        while (j > 0 && c[o[static_cast<size_t>(j - 1)]].r < c[k].r) {
-            o[static_cast<size_t>(j)] = o[static_cast<size_t>(j - 1)];
-            --j;
+    if (!painter) {
+        for (int k = 0; k < n; ++k) {
+            const int ci = centreOf[static_cast<size_t>(k)];
+            auto& o = order[static_cast<size_t>(ci)];
+            int j = count[static_cast<size_t>(ci)]++;
+            while (j > 0 && c[o[static_cast<size_t>(j - 1)]].r < c[k].r) {
+                o[static_cast<size_t>(j)] = o[static_cast<size_t>(j - 1)];
+                --j;
+            }
+            o[static_cast<size_t>(j)] = k;
         }
-        o[static_cast<size_t>(j)] = k;
     }
+
+    // Rings are symmetric about their centre row, so a row and its mirror
+    // through it get the same runs. Two centres with the same rings make a
+    // picture symmetric about the point midway between them: there a row's
+    // runs, mirrored left to right, are those of its mirror row. Whole
+    // numbers of modest size keep the mirrored columns exact.
+    constexpr double kMirrorMax = 1 << 24;
+    bool symmetric = allExact && std::fabs(cxs[0]) <= kMirrorMax && std::fabs(cxs[1]) <= kMirrorMax;
+    if (symmetric && centres == 2) {
+        symmetric = count[0] == count[1];
+        for (int j = 0; symmetric && j < count[0]; ++j)
+            symmetric = c[order[0][static_cast<size_t>(j)]].r == c[order[1][static_cast<size_t>(j)]].r;
+        // A ring whose box misses the image is left out above, but its twin
+        // may be drawn: both take part, and clipping drops what lies outside.
+        if (symmetric)
+            for (int k = 0; k < n; ++k) drawn[static_cast<size_t>(k)] = validColor(c[0].color);
+    }
+    const double mirrorY = cys[0] + cys[centres - 1], mirrorX = cxs[0] + cxs[centres - 1];
+
+    // Runs of a row: at most two per ring, and those of two centres merged.
+    std::array<Run, 4 * kMaxCircles> runs;
+    auto painterRuns = [&](int y) {
+        const double cx = cxs[0], cy = cys[0];
+        int m = 0;
+        double reached = 0;  // outer edge of the rings after this one
+        bool any = false;
+        // Twice the outer radius of a whole-numbered ring that reached the
+        // row, so that `reached` is at least its outer edge; -1 for none.
+        long long coverO2 = -1;
+        for (int k = n - 1; k >= 0; --k) {
+            const size_t i = static_cast<size_t>(k);
+            if (!drawn[i]) continue;
+            double a, b;
+            if (exact[i] && coverO2 >= 0 && exactRing[i].i2 <= coverO2) {
+                // Its inner edge lies at most one column beyond `reached`,
+                // so only its outer edge can show. Should the ring have no
+                // column of its own on the row, its b <= reached and nothing
+                // below changes.
+                if (!exactRing[i].outer(static_cast<long long>(y - cy), b)) continue;
+                a = reached + 1;
+            } else if (!edges(i, y, cy, a, b)) {
+                continue;
+            }
+            if (exact[i]) coverO2 = std::max(coverO2, exactRing[i].o2);
+            const double lo = any ? std::max(a, reached + 1) : a;
+            if (lo == 0) {
+                runs[static_cast<size_t>(m++)] = {cx - b, cx + b, px[i]};
+            } else if (lo <= b) {
+                runs[static_cast<size_t>(m++)] = {cx - b, cx - lo, px[i]};
+                runs[static_cast<size_t>(m++)] = {cx + lo, cx + b, px[i]};
+            }
+            reached = any ? std::max(reached, b) : b;
+            any = true;
+        }
+        return m;
+    };
+    // One colour: the union of the rings, whatever their order.
     const std::uint32_t onePx = toPx(c[0].color);
-    struct Run {
+    struct Span {
         double from, to;
     };
     // Scratch for each row, written before it is read.
-    std::array<std::array<Run, 2 * kMaxCircles>, 2> runs;
+    std::array<std::array<Span, 2 * kMaxCircles>, 2> sides;
     std::array<double, kMaxCircles> as, bs;
     std::array<bool, kMaxCircles> has;
-    for (int y = yFrom; y <= yTo; ++y) {
+    auto unionRuns = [&](int y) {
         std::array<int, 2> nr{};
         for (int ci = 0; ci < centres; ++ci) {
             const size_t cs = static_cast<size_t>(ci);
             const double cx = cxs[cs];
-            auto& r = runs[cs];
+            auto& r = sides[cs];
             int m = 0;
             for (int j = 0; j < count[cs]; ++j) {
                 const size_t i = static_cast<size_t>(order[cs][static_cast<size_t>(j)]);
@@ -528,21 +577,46 @@ void Surface::circles(const CircleMark* c, int n) {
             nr[cs] = m;
         }
         // Both centres' runs merged by start, joined where they touch or overlap.
-        int i0 = 0, i1 = 0;
+        int i0 = 0, i1 = 0, m = 0;
         bool open = false;
-        Run cur{};
+        Span cur{};
         while (i0 < nr[0] || i1 < nr[1]) {
-            const bool first = i1 >= nr[1] || (i0 < nr[0] && runs[0][static_cast<size_t>(i0)].from <= runs[1][static_cast<size_t>(i1)].from);
-            const Run next = first ? runs[0][static_cast<size_t>(i0++)] : runs[1][static_cast<size_t>(i1++)];
+            const bool first = i1 >= nr[1] || (i0 < nr[0] && sides[0][static_cast<size_t>(i0)].from <= sides[1][static_cast<size_t>(i1)].from);
+            const Span next = first ? sides[0][static_cast<size_t>(i0++)] : sides[1][static_cast<size_t>(i1++)];
             if (open && next.from <= cur.to + 1) {
                 cur.to = std::max(cur.to, next.to);
                 continue;
             }
-            if (open) span(y, cur.from, cur.to, onePx);
+            if (open) runs[static_cast<size_t>(m++)] = {cur.from, cur.to, onePx};
             cur = next;
             open = true;
         }
-        if (open) span(y, cur.from, cur.to, onePx);
+        if (open) runs[static_cast<size_t>(m++)] = {cur.from, cur.to, onePx};
+        return m;
+    };
+    // The runs on row y, or mirrored left to right; rows are drawn downwards,
+    // their mirrors upwards.
+    auto fill = [&](int y, int m, bool mirrored) {
+        std::uint32_t* p = row(y);
+        std::uint32_t* ahead = row(mirrored ? std::max(y - kRowsAhead, 0) : std::min(y + kRowsAhead, h_ - 1));
+        const double last = w_ - 1;
+        for (int k = 0; k < m; ++k) {
+            const Run& r = runs[static_cast<size_t>(k)];
+            const double from = mirrored ? mirrorX - r.to : r.from, to = mirrored ? mirrorX - r.from : r.to;
+            const int x0 = static_cast<int>(std::clamp(from, 0.0, last + 1)), x1 = static_cast<int>(std::clamp(to, -1.0, last));
+            if (x0 > x1) continue;
+            prefetchRunEnds(ahead, x0, x1);
+            fillRun(p + x0, x1 - x0 + 1, r.px);
+        }
+    };
+    if (!painter && !validColor(c[0].color)) return;
+    for (int y = yFrom; y <= yTo; ++y) {
+        const double my = mirrorY - y;
+        const bool pair = symmetric && my >= yFrom && my <= yTo;
+        if (pair && my < y) continue;  // drawn with its mirror
+        const int m = painter ? painterRuns(y) : unionRuns(y);
+        fill(y, m, false);
+        if (pair && my > y) fill(static_cast<int>(my), m, true);
     }
 }
 

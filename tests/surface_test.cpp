@@ -50,7 +50,9 @@ TEST(Surface, WideDotCoversPixelsWithinHalfTheWidth) {
 
 TEST(Surface, WideLineIsTheCapsuleAroundTheSegment) {
     const struct { float ax, ay, bx, by; int w; } cases[] = {
-        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12}};
+        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12},
+        // across the edges, where each row's run is cut
+        {100, 40, 140, 95, 15}, {-10, 20, 30, -5, 9}, {115, 5, 115, 60, 11}};
     for (const auto& c : cases) {
         Surface s = whiteSurface();
         s.setDrawWidth(c.w);
@@ -427,6 +429,16 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
     };
     cases.back().marks.push_back({60, 50, 20, 7});
     for (pm::CircleMark& m : cases[13].marks) m.color = -1;
+    // Two centres with the same rings mirror each other's rows; one centre mirrors its own.
+    cases.push_back({"one colour, two centres, one whose rings all miss the image", 6, 1, 0, twoCentres(30, 40, -200, 60, 8, 5, 8)});
+    cases.push_back({"one colour, two centres, rows mirrored off the image", 9, 1, 0, twoCentres(40, 90, 100, 70, 8, 4, 11)});
+    cases.push_back({"one colour, large rings whose arcs cross the image", 40, 1, 0, twoCentres(-700, 1050, 900, -950, 6, 1000, 37)});
+    cases.push_back({"outside in, large rings whose arcs cross the image", 3, 1, 0, rings(1100, 50, 30, 1060, -2, false)});
+    cases.push_back({"outside in, rings far larger than the image", 2, 1, 0, rings(9100, 50, 12, 9040, -3, false)});
+    // Rings that just touch the next one in, and that leave half a pixel between.
+    cases.push_back({"outside in, each ring touching the next", 6, 1, 0, rings(80, 50, 12, 90, -6, false)});
+    cases.push_back({"outside in, half a pixel between rings", 6, 1, 0, rings(80, 50, 12, 90, -6.5f, false)});
+    cases.push_back({"outside in, thin, half a pixel between rings", 1, 1, 0, rings(70, 45, 25, 60, -1.5f, false)});
     // A mixed batch drawn from a seeded source as well.
     pm::RandomSource rnd;
     for (int t = 0; t < 120; ++t) {
