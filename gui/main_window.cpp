@@ -409,14 +409,15 @@ void SurfaceView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QImage& img = form_.surf.image();
     const double s = win_.scale_;
-    if (s == 1.0) {
-        for (const QRect& r : e->region()) p.drawImage(r.topLeft(), img, r);
-        return;
-    }
-    // One surface pixel per device pixel: draw in device pixels.
-    p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
+    // One surface pixel per device pixel: on a scaled screen draw in device pixels.
+    if (s != 1.0) p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
+    // Each rectangle under a clip of its own: under a clip of one rectangle
+    // Qt copies the rows straight across, while under the whole region it
+    // blends the same pixels span by span and hands the spans to its thread
+    // pool, which costs more than the copy.
     for (const QRect& r : e->region()) {
         const QRect d = toSurface(r, s);
+        p.setClipRect(d);
         p.drawImage(d.topLeft(), img, d);
     }
 }
