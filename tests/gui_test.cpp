@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QContextMenuEvent>
+#include <QPixmap>
+#include <QScreen>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -242,3 +245,99 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     EXPECT_EQ(win->text1()->text(), QString());
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
 }
+
+namespace {
+
+// What the window shows, after each stroke, is the surface: every device
+// pixel of the view that no control covers. The strokes are sent move after
+// move without waiting, so several moves share one frame's repaint, and the
+// brushes dirty one small rectangle, many scattered ones, rings, spokes
+// across the whole view and a flood fill.
+class ShownSurface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+        cfg.screenWidth = static_cast<int>(std::lround(400 * scale));
+        cfg.screenHeight = static_cast<int>(std::lround(300 * scale));
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+        win = std::make_unique<pm::MainWindow>(*form, 15.0, scale);
+        win->setCloseHandler([] {});
+        win->resize(400, 300);
+        win->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    }
+
+    // Lets the frame come, then counts the view's device pixels outside the
+    // controls that differ from the surface; `first` is the first of them.
+    int wrongPixels(QPoint& first) {
+        QTest::qWait(60);
+        QWidget* v = win->view();
+        const QImage shown = win->screen()->grabWindow(win->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = v->mapTo(win.get(), QPoint(0, 0)) * scale;
+        QRegion controls;
+        for (QWidget* c : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) controls += QRect(c->geometry().topLeft() * scale, c->geometry().size() * scale);
+        const QImage& img = form->surf.image();
+        const int w = std::min(img.width(), shown.width() - at.x()), h = std::min(img.height(), shown.height() - at.y());
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (controls.contains(QPoint(x, y))) continue;
+                if ((shown.pixel(at.x() + x, at.y() + y) & 0xffffff) == (img.pixel(x, y) & 0xffffff)) continue;
+                if (wrong++ == 0) first = QPoint(x, y);
+            }
+        return wrong;
+    }
+
+    void stroke(QPointF from, QPointF step, int moves) {
+        QWidget* v = win->view();
+        send(v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= moves; ++i) send(v, QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
+        send(v, QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
+    }
+
+    double scale = 1;
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    std::unique_ptr<pm::MainWindow> win;
+};
+
+TEST_F(ShownSurface, AfterEachStrokeUndoAndFilter) {
+    QPoint first;
+    ASSERT_EQ(wrongPixels(first), 0) << "at start, first at " << first.x() << "," << first.y();
+    struct Stroke {
+        const char* brush;
+        const char* width;
+        QPointF from, step;
+        int moves;
+    };
+    const Stroke strokes[] = {
+        {"f0", "fu10", {60, 120}, {7, 3}, 30},      // one line
+        {"f5", "fu20", {200, 150}, {-5, 2}, 25},    // dots scattered past the edges
+        {"f9", "fu30", {150, 200}, {6, -4}, 20},    // rings
+        {"f13", "fu15", {300, 80}, {-9, 5}, 24},    // stripes
+        {"f31", "fu10", {180, 140}, {4, 4}, 15},    // spokes across the view
+        {"f30", "fu5", {100, 220}, {3, -2}, 12},    // a flood fill
+        {"f39", "fu40", {120, 100}, {8, 6}, 20},    // a mosaic of what is there
+    };
+    for (const Stroke& s : strokes) {
+        win->action(s.brush)->trigger();
+        win->action(s.width)->trigger();
+        stroke(s.from, s.step, s.moves);
+        const int wrong = wrongPixels(first);
+        ASSERT_EQ(wrong, 0) << "after brush " << s.brush << ", first at " << first.x() << "," << first.y();
+    }
+    form->undo();
+    win->sync();
+    ASSERT_EQ(wrongPixels(first), 0) << "after undo, first at " << first.x() << "," << first.y();
+    win->action("g24")->trigger();
+    ASSERT_EQ(wrongPixels(first), 0) << "after a filter, first at " << first.x() << "," << first.y();
+}
+
+}  // namespace
