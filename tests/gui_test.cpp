@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -338,6 +339,57 @@ TEST_F(ShownSurface, AfterEachStrokeUndoAndFilter) {
     ASSERT_EQ(wrongPixels(first), 0) << "after undo, first at " << first.x() << "," << first.y();
     win->action("g24")->trigger();
     ASSERT_EQ(wrongPixels(first), 0) << "after a filter, first at " << first.x() << "," << first.y();
+}
+
+}  // namespace
+
+namespace {
+
+// The share of the surface a move dirtied, for bench/window_moves.sh.
+TEST(DirtyMeter, PixelsUnderTwoRectanglesCountOnceAndAMoveThatDirtiedNothingCountsAsNone) {
+    pm::DirtyRects cross;
+    cross.add(0, 495, 999, 504);
+    cross.add(495, 0, 504, 999);
+    ASSERT_EQ(cross.size(), 2);  // far from worth joining: the middle is under both
+    pm::DirtyMeter meter;
+    meter.addMove(cross, QSize(1000, 1000));
+    meter.addMove(pm::DirtyRects(), QSize(1000, 1000));
+    EXPECT_EQ(meter.moves(), 2);
+    EXPECT_DOUBLE_EQ(meter.meanShare(), (10000 + 10000 - 100) / 1e6 / 2);
+}
+
+TEST(DirtyMeter, TheWindowCountsTheMovesOfAStrokeAndReportsWhenClosed) {
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 400;
+    cfg.screenHeight = 300;
+    cfg.folder = dir.path();
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    qputenv("PELUMOVER_DIRTY_SHARE", "1");
+    pm::MainWindow win(form, 15.0);
+    qunsetenv("PELUMOVER_DIRTY_SHARE");
+    win.setCloseHandler([] {});
+    win.resize(400, 300);
+    win.show();
+    win.action("fu10")->trigger();
+    QWidget* v = win.view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i) send(v, QEvent::MouseMove, {100.f + 20 * i, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {160, 150}, Qt::LeftButton, Qt::NoButton);
+    testing::internal::CaptureStderr();
+    win.close();
+    const std::string out = testing::internal::GetCapturedStderr();
+    double share = -1;
+    long long moves = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "dirty share per move: %lf over %lld moves", &share, &moves), 2) << out;
+    EXPECT_EQ(moves, 3);
+    // Each move dirties a segment 20 pixels long and 8 wide, with its round ends.
+    EXPECT_GT(share, 20.0 * 8 / (400 * 300));
+    EXPECT_LT(share, 40.0 * 16 / (400 * 300));
 }
 
 }  // namespace
