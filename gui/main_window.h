@@ -80,12 +80,12 @@ private:
     void fitFrame();
     void userActed() { placing_ = 0; }
     void addUndoKeys();
-    // The widgets from the model, then what the surface dirtied since the
-    // last call waits for the next frame; sync() is both, the move's own
-    // version also shows the meter what the move dirtied.
+    // sync() in two halves: the widgets from the model, then what the
+    // surface dirtied waits for the next frame. A mouse move runs both
+    // through syncMove(), which also shows the meter what the move dirtied.
     void syncWidgets();
-    void syncMove();
     void repaintLater(const DirtyRects& dirty);
+    void syncMove();
 
     Form1& form_;
     double scale_;
