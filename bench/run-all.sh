@@ -176,7 +176,7 @@ if real:
     if w100:
         over = [f"{b} {r['ms']:.2f}/{r['limit']}" for b, r in sorted(w100.items()) if r["result"] != "pass"]
         wide = sorted(b for b, r in w100.items() if r["share"] != "-" and float(r["share"]) > 0.25)
-        row(f"real window, every brush at width 100: <= 0.25 ms CPU per move, <= 1.5 x a full-screen repaint "
+        row(f"real window, every brush at width 100: <= 0.25 ms CPU per move, or 1.5 x a full repaint "
             f"({yard if yard is not None else '?'} ms) where a move dirties > 1/4 of the screen",
             f"{len(w100) - len(over)} of {len(w100)} within"
             + (f"; wide: {' '.join(map(str, wide))}" if wide else "")

@@ -13,8 +13,9 @@
 # width 10. Under -m 4 the colour changes on every move and the sliders
 # follow it. For a 1000 Hz stream of the
 # narrow brushes:  bench/window_moves.sh -i 0.001 $(seq -f '%g:10' 0 45)
-# The yardstick, measured first with the same moves: FLOOR (default
-# build/bench/pelumover_qt_floor) repainting its whole window on every move.
+# The yardstick, measured with the same moves before and after the brushes:
+# FLOOR (default build/bench/pelumover_qt_floor) repainting its whole window
+# on every move. The table comes at the end; progress goes to stderr.
 # A move's limit is 0.25 ms, or 1.5 x the yardstick where a move dirties more
 # than a quarter of the screen. A program that does not report its share
 # (an older build) gets "-" there and "?" where only the share could decide.
@@ -102,24 +103,37 @@ drive() {
   share=$(sed -n 's/^dirty share per move: \([0-9.]*\) over .*/\1/p' "$work/app.log" | tail -1)
 }
 
-mkdir -p "$work/floor"
-drive "$work/floor" "$floor" full
-yard=$(awk -v cpu=$cpu -v n="$moves" 'BEGIN { printf "%.3f", cpu / n / 1e6 }')
-echo "yardstick: $yard ms CPU per move for a full-screen repaint on every move ($(basename "$floor") full)"
-
-printf '%-6s %-6s %-7s %-9s %-12s %-8s %-7s %-9s %s\n' brush width moves every cpu_ms/move busy share limit_ms result
+# The yardstick before and after the brushes: their mean is the one used,
+# so a machine that grows busier or quieter during the run moves it less.
+yardstick() {
+  mkdir -p "$work/floor"
+  drive "$work/floor" "$floor" full
+  awk -v cpu=$cpu -v n="$moves" 'BEGIN { printf "%.3f", cpu / n / 1e6 }'
+}
+yard0=$(yardstick)
+rows=()
 for c in "${cases[@]}"; do
   brush=${c%:*}
   width=${c#*:}
+  echo "window_moves: brush $brush at width $width" >&2
   app=$work/app
   rm -rf "$app"
   mkdir -p "$app"
   cp "$bin" "$app/pelumover"
   printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$app/pic-ini.dat"
   drive "$app" ./pelumover
-  awk -v b="$brush" -v w="$width" -v n="$moves" -v i="$interval" -v cpu=$cpu -v wall=$wall -v share="$share" -v yard="$yard" 'BEGIN {
+  rows+=("$brush $width $cpu $wall ${share:--}")
+done
+yard1=$(yardstick)
+yard=$(awk -v a="$yard0" -v b="$yard1" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+echo "yardstick: $yard ms CPU per move for a full-screen repaint on every move ($(basename "$floor") full; $yard0 before, $yard1 after)"
+
+printf '%-6s %-6s %-7s %-9s %-12s %-8s %-7s %-9s %s\n' brush width moves every cpu_ms/move busy share limit_ms result
+for row in "${rows[@]}"; do
+  set -- $row
+  awk -v b="$1" -v w="$2" -v n="$moves" -v i="$interval" -v cpu="$3" -v wall="$4" -v share="$5" -v yard="$yard" 'BEGIN {
     ms = cpu / n / 1e6
-    if (share == "") {
+    if (share == "-") {
       s = "-"; limit = "-"; result = ms <= 0.25 ? "pass" : ms > 1.5 * yard ? "FAIL" : "?"
     } else {
       s = sprintf("%.3f", share); lim = share > 0.25 ? 1.5 * yard : 0.25
