@@ -43,8 +43,8 @@ else
   cases=(0:10)
   for b in $(seq 0 45); do cases+=("$b:100"); done
 fi
-"$here/bench/window_moves.sh" -b "$build/pelumover" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
-"$here/bench/window_moves.sh" -b "$build/pelumover" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
+"$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
+"$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
 echo "running bench/startup_memory.sh" >&2
 "$here/bench/startup_memory.sh" -b "$build/pelumover" -n $([ $quick = 1 ] && echo 3 || echo 7) >"$out/startup.txt" 2>"$out/startup.log" || true
 
@@ -154,31 +154,39 @@ if full:
     row("full repaint of a 1920x1080 window, offscreen (yardstick)", f"{full['cpu_us']:.0f} us CPU", None,
         "pelumover_window_bench --benchmark_filter=FullRepaint")
 
-# The real window.
+# The real window: each row of bench/window_moves.sh carries its own limit
+# (0.25 ms, or 1.5 x the full-screen repaint measured first in the same run
+# where a move dirties more than a quarter of the screen) and its verdict.
 def window_rows(path):
-    res = {}
+    res, yard = {}, None
     try:
         for line in open(path):
             f = line.split()
-            if len(f) >= 5 and f[0].isdigit():
-                res[(int(f[0]), int(f[1]))] = float(f[4])
+            m = re.match(r"yardstick: ([\d.]+) ms", line)
+            if m:
+                yard = float(m.group(1))
+            elif len(f) >= 10 and f[0].isdigit():
+                res[(int(f[0]), int(f[1]))] = {"ms": float(f[4]), "share": f[-3], "limit": f[-2], "result": f[-1]}
     except OSError:
         pass
-    return res
-real = window_rows(os.path.join(out, "window.txt"))
+    return res, yard
+real, yard = window_rows(os.path.join(out, "window.txt"))
 if real:
-    w100 = {b: t for (b, w), t in real.items() if w == 100}
-    over = [f"{b} {t:.2f}" for b, t in sorted(w100.items()) if t > 0.25]
+    w100 = {b: r for (b, w), r in real.items() if w == 100}
     if w100:
-        row("real window, every brush at width 100: <= 0.25 ms CPU per move",
-            f"worst {max(w100.values()):.2f} ms" + (f"; over: {' '.join(over)}" if over else ""), not over,
-            "bench/window_moves.sh")
+        over = [f"{b} {r['ms']:.2f}/{r['limit']}" for b, r in sorted(w100.items()) if r["result"] != "pass"]
+        wide = sorted(b for b, r in w100.items() if r["share"] != "-" and float(r["share"]) > 0.25)
+        row(f"real window, every brush at width 100: <= 0.25 ms CPU per move, or 1.5 x a full repaint "
+            f"({yard if yard is not None else '?'} ms) where a move dirties > 1/4 of the screen",
+            f"{len(w100) - len(over)} of {len(w100)} within"
+            + (f"; wide: {' '.join(map(str, wide))}" if wide else "")
+            + (f"; over (ms/limit): {' '.join(over)}" if over else ""), not over, "bench/window_moves.sh")
     if (0, 10) in real:
-        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{real[(0, 10)]:.3f} ms", real[(0, 10)] <= 0.1,
-            "bench/window_moves.sh 0:10")
-m4 = window_rows(os.path.join(out, "window_mode4.txt"))
+        t = real[(0, 10)]["ms"]
+        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{t:.3f} ms", t <= 0.1, "bench/window_moves.sh 0:10")
+m4, _ = window_rows(os.path.join(out, "window_mode4.txt"))
 if (0, 10) in m4:
-    row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]:.3f} ms", None,
+    row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]['ms']:.3f} ms", None,
         "bench/window_moves.sh -m 4 0:10")
 try:
     s = open(os.path.join(out, "startup.txt")).read()

@@ -1,33 +1,42 @@
 #!/usr/bin/env bash
 # What a mouse move costs in the real window: starts the real program under
 # Xvfb with openbox, drags a stroke of N moves through real X input
-# (xdotool), and reports the program's CPU time per move (all its threads)
-# and how busy it was while the moves came in. Busy well below 100 % means
-# the program handled each move as it came, with no need to merge moves.
+# (xdotool), and reports the program's CPU time per move (all its threads),
+# how busy it was while the moves came in, the mean share of the screen one
+# move dirtied, the move's limit and whether it is met. Busy well below 100 %
+# means the program handled each move as it came, with no need to merge moves.
 #
-#   bench/window_moves.sh [-b BINARY] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH ...]
+#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH ...]
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
 # mode 1 (one colour throughout), every brush at width 100 and brush 0 at
 # width 10. Under -m 4 the colour changes on every move and the sliders
 # follow it. For a 1000 Hz stream of the
 # narrow brushes:  bench/window_moves.sh -i 0.001 $(seq -f '%g:10' 0 45)
+# The yardstick, measured with the same moves before and after the brushes:
+# FLOOR (default build/bench/pelumover_qt_floor) repainting its whole window
+# on every move. The table comes at the end; progress goes to stderr.
+# A move's limit is 0.25 ms, or 1.5 x the yardstick where a move dirties more
+# than a quarter of the screen. A program that does not report its share
+# (an older build) gets "-" there and "?" where only the share could decide.
 # Needs Xvfb, openbox and xdotool (scripts/bootstrap.sh installs them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$here/build/pelumover
+floor=$here/build/bench/pelumover_qt_floor
 res=1920x1080
 moves=2000
 interval=0.002
 mode=1
-while getopts b:r:n:i:m: opt; do
+while getopts b:f:r:n:i:m: opt; do
   case $opt in
     b) bin=$OPTARG ;;
+    f) floor=$OPTARG ;;
     r) res=$OPTARG ;;
     n) moves=$OPTARG ;;
     i) interval=$OPTARG ;;
     m) mode=$OPTARG ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -40,6 +49,7 @@ for t in Xvfb openbox xdotool; do
   command -v $t >/dev/null || { echo "window_moves: $t is missing (run scripts/bootstrap.sh)" >&2; exit 1; }
 done
 [ -x "$bin" ] || { echo "window_moves: no program at $bin (build it first)" >&2; exit 1; }
+[ -x "$floor" ] || { echo "window_moves: no yardstick at $floor (build it first)" >&2; exit 1; }
 
 not_started() { echo "window_moves: $*" >&2; exit 1; }
 . "$(dirname "$0")/../scripts/x-session.sh"
@@ -66,17 +76,13 @@ cpu_ns() {  # CPU time of every thread of process $1, in nanoseconds
   echo $sum
 }
 
-printf '%-6s %-6s %-7s %-9s %-12s %-10s\n' brush width moves every cpu_ms/move busy
-for c in "${cases[@]}"; do
-  brush=${c%:*}
-  width=${c#*:}
-  app=$work/app
-  rm -rf "$app"
-  mkdir -p "$app"
-  cp "$bin" "$app/pelumover"
-  printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$app/pic-ini.dat"
-  (cd "$app" && exec ./pelumover >"$work/app.log" 2>&1) &
-  pid=$!
+# drive FOLDER COMMAND...: starts COMMAND in FOLDER, sends the moves, closes
+# the window; sets cpu and wall (ns) and share (empty when not reported).
+drive() {
+  local dir=$1
+  shift
+  (cd "$dir" && PELUMOVER_DIRTY_SHARE=1 exec "$@" >"$work/app.log" 2>&1) &
+  local pid=$! before after last now t0 t1
   xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' >/dev/null
   sleep 0.7  # let the window settle
   before=$(cpu_ns $pid)
@@ -87,8 +93,52 @@ for c in "${cases[@]}"; do
   last=$(cpu_ns $pid)
   while sleep 0.2; now=$(cpu_ns $pid); [ $((now - last)) -gt 2000000 ]; do last=$now; done
   after=$last
+  # Closed through the window manager, so the program reports on its way out.
+  xdotool key alt+F4
+  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  awk -v b="$brush" -v w="$width" -v n="$moves" -v i="$interval" -v cpu=$((after - before)) -v wall=$((t1 - t0)) \
-    'BEGIN { printf "%-6s %-6s %-7d %-9s %-12.3f %5.1f %%\n", b, w, n, i, cpu / n / 1e6, 100 * cpu / wall }'
+  cpu=$((after - before))
+  wall=$((t1 - t0))
+  share=$(sed -n 's/^dirty share per move: \([0-9.]*\) over .*/\1/p' "$work/app.log" | tail -1)
+}
+
+# The yardstick before and after the brushes: their mean is the one used,
+# so a machine that grows busier or quieter during the run moves it less.
+yardstick() {
+  mkdir -p "$work/floor"
+  drive "$work/floor" "$floor" full
+  awk -v cpu=$cpu -v n="$moves" 'BEGIN { printf "%.3f", cpu / n / 1e6 }'
+}
+yard0=$(yardstick)
+rows=()
+for c in "${cases[@]}"; do
+  brush=${c%:*}
+  width=${c#*:}
+  echo "window_moves: brush $brush at width $width" >&2
+  app=$work/app
+  rm -rf "$app"
+  mkdir -p "$app"
+  cp "$bin" "$app/pelumover"
+  printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$app/pic-ini.dat"
+  drive "$app" ./pelumover
+  rows+=("$brush $width $cpu $wall ${share:--}")
+done
+yard1=$(yardstick)
+yard=$(awk -v a="$yard0" -v b="$yard1" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+echo "yardstick: $yard ms CPU per move for a full-screen repaint on every move ($(basename "$floor") full; $yard0 before, $yard1 after)"
+
+printf '%-6s %-6s %-7s %-9s %-12s %-8s %-7s %-9s %s\n' brush width moves every cpu_ms/move busy share limit_ms result
+for row in "${rows[@]}"; do
+  set -- $row
+  awk -v b="$1" -v w="$2" -v n="$moves" -v i="$interval" -v cpu="$3" -v wall="$4" -v share="$5" -v yard="$yard" 'BEGIN {
+    ms = cpu / n / 1e6
+    if (share == "-") {
+      s = "-"; limit = "-"; result = ms <= 0.25 ? "pass" : ms > 1.5 * yard ? "FAIL" : "?"
+    } else {
+      s = sprintf("%.3f", share); lim = share > 0.25 ? 1.5 * yard : 0.25
+      limit = sprintf("%.3f", lim); result = ms <= lim ? "pass" : "FAIL"
+    }
+    printf "%-6s %-6s %-7d %-9s %-12.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, 100 * cpu / wall, s, limit, result
+  }'
 done

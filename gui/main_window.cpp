@@ -237,6 +237,18 @@ QAction* MainWindow::action(const std::string& item) const {
 }
 
 void MainWindow::sync() {
+    syncWidgets();
+    repaintLater(form_.surf.takeDirty());
+}
+
+void MainWindow::syncMove() {
+    syncWidgets();
+    const DirtyRects dirty = form_.surf.takeDirty();
+    if (meter_) meter_->addMove(dirty, form_.surf.image().size());
+    repaintLater(dirty);
+}
+
+void MainWindow::syncWidgets() {
     syncing_ = true;
     const Controls& ctl = form_.ctl;
     for (int c = 0; c < 3; ++c) {
@@ -286,8 +298,10 @@ void MainWindow::sync() {
         resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
     }
     syncing_ = false;
+}
 
-    pending_.add(form_.surf.takeDirty());
+void MainWindow::repaintLater(const DirtyRects& dirty) {
+    pending_.add(dirty);
     if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
@@ -345,6 +359,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     // From here on nothing that comes in changes anything.
     closed_ = true;
     frameTimer_.stop();
+    if (meter_) meter_->print(stderr);
     if (onClosed_) onClosed_();
 }
 
@@ -394,14 +409,15 @@ void SurfaceView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QImage& img = form_.surf.image();
     const double s = win_.scale_;
-    if (s == 1.0) {
-        for (const QRect& r : e->region()) p.drawImage(r.topLeft(), img, r);
-        return;
-    }
-    // One surface pixel per device pixel: draw in device pixels.
-    p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
+    // One surface pixel per device pixel: on a scaled screen draw in device pixels.
+    if (s != 1.0) p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
+    // Each rectangle under a clip of its own: under a clip of one rectangle
+    // Qt copies the rows straight across, while under the whole region it
+    // blends the same pixels span by span and hands the spans to its thread
+    // pool, which costs more than the copy.
     for (const QRect& r : e->region()) {
         const QRect d = toSurface(r, s);
+        p.setClipRect(d);
         p.drawImage(d.topLeft(), img, d);
     }
 }
@@ -418,7 +434,7 @@ void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (win_.closed_) return;
     const QPointF pt = e->position() * win_.scale_;
     form_.mouseMove(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
-    win_.sync();
+    win_.syncMove();
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {

@@ -2,6 +2,7 @@
 // The window: a thin view over the form object. Qt events become calls on
 // Form1; after each call the widgets are synced from the model.
 #include "form/form1.h"
+#include "gui/dirty_meter.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,12 @@ private:
     void fitFrame();
     void userActed() { placing_ = 0; }
     void addUndoKeys();
+    // sync() in two halves: the widgets from the model, then what the
+    // surface dirtied waits for the next frame. A mouse move runs both
+    // through syncMove(), which also shows the meter what the move dirtied.
+    void syncWidgets();
+    void repaintLater(const DirtyRects& dirty);
+    void syncMove();
 
     Form1& form_;
     double scale_;
@@ -118,6 +126,8 @@ private:
 
     QRect screen_;
     int placing_ = 0;  // corrections of the frame still allowed
+
+    std::unique_ptr<DirtyMeter> meter_ = DirtyMeter::fromEnvironment();
 };
 
 // The client area: shows the persistent image and forwards the mouse.

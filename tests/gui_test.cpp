@@ -14,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QContextMenuEvent>
+#include <QPixmap>
+#include <QScreen>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -242,3 +246,150 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     EXPECT_EQ(win->text1()->text(), QString());
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
 }
+
+namespace {
+
+// What the window shows, after each stroke, is the surface: every device
+// pixel of the view that no control covers. The strokes are sent move after
+// move without waiting, so several moves share one frame's repaint, and the
+// brushes dirty one small rectangle, many scattered ones, rings, spokes
+// across the whole view and a flood fill.
+class ShownSurface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+        cfg.screenWidth = static_cast<int>(std::lround(400 * scale));
+        cfg.screenHeight = static_cast<int>(std::lround(300 * scale));
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+        win = std::make_unique<pm::MainWindow>(*form, 15.0, scale);
+        win->setCloseHandler([] {});
+        win->resize(400, 300);
+        win->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    }
+
+    // Lets the frame come, then counts the view's device pixels outside the
+    // controls that differ from the surface; `first` is the first of them.
+    int wrongPixels(QPoint& first) {
+        QTest::qWait(60);
+        QWidget* v = win->view();
+        const QImage shown = win->screen()->grabWindow(win->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = v->mapTo(win.get(), QPoint(0, 0)) * scale;
+        QRegion controls;
+        for (QWidget* c : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) controls += QRect(c->geometry().topLeft() * scale, c->geometry().size() * scale);
+        const QImage& img = form->surf.image();
+        const int w = std::min(img.width(), shown.width() - at.x()), h = std::min(img.height(), shown.height() - at.y());
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (controls.contains(QPoint(x, y))) continue;
+                if ((shown.pixel(at.x() + x, at.y() + y) & 0xffffff) == (img.pixel(x, y) & 0xffffff)) continue;
+                if (wrong++ == 0) first = QPoint(x, y);
+            }
+        return wrong;
+    }
+
+    void stroke(QPointF from, QPointF step, int moves) {
+        QWidget* v = win->view();
+        send(v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= moves; ++i) send(v, QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
+        send(v, QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
+    }
+
+    double scale = 1;
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    std::unique_ptr<pm::MainWindow> win;
+};
+
+TEST_F(ShownSurface, AfterEachStrokeUndoAndFilter) {
+    QPoint first;
+    ASSERT_EQ(wrongPixels(first), 0) << "at start, first at " << first.x() << "," << first.y();
+    struct Stroke {
+        const char* brush;
+        const char* width;
+        QPointF from, step;
+        int moves;
+    };
+    const Stroke strokes[] = {
+        {"f0", "fu10", {60, 120}, {7, 3}, 30},      // one line
+        {"f5", "fu20", {200, 150}, {-5, 2}, 25},    // dots scattered past the edges
+        {"f9", "fu30", {150, 200}, {6, -4}, 20},    // rings
+        {"f13", "fu15", {300, 80}, {-9, 5}, 24},    // stripes
+        {"f31", "fu10", {180, 140}, {4, 4}, 15},    // spokes across the view
+        {"f30", "fu5", {100, 220}, {3, -2}, 12},    // a flood fill
+        {"f39", "fu40", {120, 100}, {8, 6}, 20},    // a mosaic of what is there
+    };
+    for (const Stroke& s : strokes) {
+        win->action(s.brush)->trigger();
+        win->action(s.width)->trigger();
+        stroke(s.from, s.step, s.moves);
+        const int wrong = wrongPixels(first);
+        ASSERT_EQ(wrong, 0) << "after brush " << s.brush << ", first at " << first.x() << "," << first.y();
+    }
+    form->undo();
+    win->sync();
+    ASSERT_EQ(wrongPixels(first), 0) << "after undo, first at " << first.x() << "," << first.y();
+    win->action("g24")->trigger();
+    ASSERT_EQ(wrongPixels(first), 0) << "after a filter, first at " << first.x() << "," << first.y();
+}
+
+}  // namespace
+
+namespace {
+
+// The share of the surface a move dirtied, for bench/window_moves.sh.
+TEST(DirtyMeter, PixelsUnderTwoRectanglesCountOnceAndAMoveThatDirtiedNothingCountsAsNone) {
+    pm::DirtyRects cross;
+    cross.add(0, 495, 999, 504);
+    cross.add(495, 0, 504, 999);
+    ASSERT_EQ(cross.size(), 2);  // far from worth joining: the middle is under both
+    pm::DirtyMeter meter;
+    meter.addMove(cross, QSize(1000, 1000));
+    meter.addMove(pm::DirtyRects(), QSize(1000, 1000));
+    EXPECT_EQ(meter.moves(), 2);
+    EXPECT_DOUBLE_EQ(meter.meanShare(), (10000 + 10000 - 100) / 1e6 / 2);
+}
+
+TEST(DirtyMeter, TheWindowCountsTheMovesOfAStrokeAndReportsWhenClosed) {
+    QTemporaryDir dir;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 400;
+    cfg.screenHeight = 300;
+    cfg.folder = dir.path();
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    qputenv("PELUMOVER_DIRTY_SHARE", "1");
+    pm::MainWindow win(form, 15.0);
+    qunsetenv("PELUMOVER_DIRTY_SHARE");
+    win.setCloseHandler([] {});
+    win.resize(400, 300);
+    win.show();
+    win.action("fu10")->trigger();
+    QWidget* v = win.view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i) send(v, QEvent::MouseMove, {100.f + 20 * i, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {160, 150}, Qt::LeftButton, Qt::NoButton);
+    testing::internal::CaptureStderr();
+    win.close();
+    const std::string out = testing::internal::GetCapturedStderr();
+    double share = -1;
+    long long moves = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "dirty share per move: %lf over %lld moves", &share, &moves), 2) << out;
+    EXPECT_EQ(moves, 3);
+    // Each move dirties a segment 20 pixels long and 8 wide, with its round ends.
+    EXPECT_GT(share, 20.0 * 8 / (400 * 300));
+    EXPECT_LT(share, 40.0 * 16 / (400 * 300));
+}
+
+}  // namespace
