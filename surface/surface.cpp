@@ -370,33 +370,53 @@ inline bool ringRow(double dy, double ro, double ri, double& a, double& b) {
 // correctly rounded, never reaches the next whole number.
 inline long long isqrt(long long q) { return static_cast<long long>(std::sqrt(static_cast<double>(q))); }
 
-// The same edges in whole numbers: when both radii are whole or half
-// numbers of modest size, the rounded roots above are exactly the integer
-// roots (no square lies within 1e-9 of them).
-struct ExactRing {
+// The same edges in whole numbers, row after row: when both radii are whole
+// or half numbers of modest size, the rounded roots above are exactly the
+// integer roots (no square lies within 1e-9 of them). From one row to the
+// next they move by a few steps, which cost less than a square root; an
+// edge far out and not known from the row before is taken from the root.
+struct RingWalk {
     long long o2 = 0, i2 = 0;  // twice the outer and inner radius
+    long long a = -1, b = -1;  // the edges last found, -1 when not known
+    // An edge not known starts from 0 unless it lies more than 32 steps out.
+    static constexpr long long kFarWalk = 4 * 32 * 32;
     static bool fits(double ro, double ri, double cy) {
         constexpr double kMax = 1 << 20;
         return ro * 2 == std::floor(ro * 2) && ri * 2 == std::floor(ri * 2) && std::fabs(ro) <= kMax &&
                std::fabs(ri) <= kMax && std::fabs(cy) <= kMax * 16;
     }
-    // The outer edge alone: the largest b with 4 b^2 <= q.
-    bool outer(long long dy, double& outB) const {
+    // The outer edge alone.
+    bool outer(long long dy, double& outB) {
         const long long q = o2 * o2 - 4 * dy * dy;
         if (q < 0) return false;
-        outB = static_cast<double>(isqrt(q) >> 1);
+        walkOuter(q);
+        outB = static_cast<double>(b);
         return true;
     }
-    bool row(long long dy, double& outA, double& outB) const {
+    bool row(long long dy, double& outA, double& outB) {
         const long long d4 = 4 * dy * dy, q = o2 * o2 - d4;
         if (q < 0) return false;
-        // The largest b with 4 b^2 <= q, and the smallest a with 4 a^2 >= p.
-        const long long b = isqrt(q) >> 1;
+        walkOuter(q);
+        // The smallest a with 4 a^2 >= p.
         const long long p = i2 * i2 - d4;
-        const long long a = i2 <= 0 || p <= 0 ? 0 : (isqrt(p - 1) + 2) >> 1;
+        if (i2 <= 0 || p <= 0) {
+            a = 0;
+        } else {
+            if (a < 0) a = p < kFarWalk ? 0 : (isqrt(p - 1) + 2) >> 1;
+            while (a > 0 && 4 * (a - 1) * (a - 1) >= p) --a;
+            while (4 * a * a < p) ++a;
+        }
         outA = static_cast<double>(a);
         outB = static_cast<double>(b);
         return a <= b;
+    }
+
+private:
+    // The largest b with 4 b^2 <= q.
+    void walkOuter(long long q) {
+        if (b < 0) b = q < kFarWalk ? 0 : isqrt(q) >> 1;
+        while (4 * (b + 1) * (b + 1) <= q) ++b;
+        while (4 * b * b > q) --b;
     }
 };
 
@@ -448,10 +468,10 @@ void Surface::circles(const CircleMark* c, int n) {
     const double half = drawWidth_ <= 1 ? 0.5 : drawWidth_ / 2.0;
     std::array<double, kMaxCircles> ro{}, ri{};
     std::array<bool, kMaxCircles> drawn{}, exact{};
-    std::array<ExactRing, kMaxCircles> exactRing{};
+    std::array<RingWalk, kMaxCircles> walk{};
     // The edges of ring i on row y.
     auto edges = [&](size_t i, int y, double cy, double& a, double& b) {
-        return exact[i] ? exactRing[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
+        return exact[i] ? walk[i].row(static_cast<long long>(y - cy), a, b) : ringRow(y - cy, ro[i], ri[i], a, b);
     };
     std::array<std::uint32_t, kMaxCircles> px{};
     int yFrom = h_, yTo = -1;
@@ -464,10 +484,10 @@ void Surface::circles(const CircleMark* c, int n) {
         const double cx = cxs[centreOf[i]], cy = cys[centreOf[i]];
         ro[i] = c[k].r + half;
         ri[i] = c[k].r - half;
-        exact[i] = ExactRing::fits(ro[i], ri[i], cy);
+        exact[i] = RingWalk::fits(ro[i], ri[i], cy);
         allExact = allExact && exact[i];
-        exactRing[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
-        exactRing[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
+        walk[i].o2 = exact[i] ? static_cast<long long>(ro[i] * 2) : 0;
+        walk[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
         const double reach = floorWide(ro[i]);
         if (cx + reach < 0 || cx - reach >= w_ || cy + reach < 0 || cy - reach >= h_) continue;
         markDirtyBox(cx - reach, cy - reach, cx + reach, cy + reach);
@@ -528,17 +548,17 @@ void Surface::circles(const CircleMark* c, int n) {
             const size_t i = static_cast<size_t>(k);
             if (!drawn[i]) continue;
             double a, b;
-            if (exact[i] && coverO2 >= 0 && exactRing[i].i2 <= coverO2) {
+            if (exact[i] && coverO2 >= 0 && walk[i].i2 <= coverO2) {
                 // Its inner edge lies at most one column beyond `reached`,
                 // so only its outer edge can show. Should the ring have no
                 // column of its own on the row, its b <= reached and nothing
                 // below changes.
-                if (!exactRing[i].outer(static_cast<long long>(y - cy), b)) continue;
+                if (!walk[i].outer(static_cast<long long>(y - cy), b)) continue;
                 a = reached + 1;
             } else if (!edges(i, y, cy, a, b)) {
                 continue;
             }
-            if (exact[i]) coverO2 = std::max(coverO2, exactRing[i].o2);
+            if (exact[i]) coverO2 = std::max(coverO2, walk[i].o2);
             const double lo = any ? std::max(a, reached + 1) : a;
             if (lo == 0) {
                 runs[static_cast<size_t>(m++)] = {cx - b, cx + b, px[i]};
