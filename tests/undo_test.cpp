@@ -22,6 +22,26 @@ protected:
     QImage picture() const { return form->surf.image().copy(); }
 };
 
+// How the worker that copies tiles between steps runs beside a session:
+// as it likes; waited for after every event, so that steps take its
+// copies; or held, so that every copy is still waiting when a step writes.
+enum class Shadow { Unsettled, Settled, Pending };
+
+std::string shadowName(const ::testing::TestParamInfo<Shadow>& p) {
+    return p.param == Shadow::Unsettled ? "Unsettled" : p.param == Shadow::Settled ? "Settled" : "Pending";
+}
+
+void startShadow(pm::Surface& s, Shadow mode) {
+    if (mode == Shadow::Pending) s.holdShadow(true);
+}
+
+void afterEvent(pm::Surface& s, Shadow mode) {
+    if (mode == Shadow::Settled) s.settleShadow();
+}
+
+class UndoSession : public Undo, public ::testing::WithParamInterface<Shadow> {};
+class HistorySession : public ::testing::TestWithParam<Shadow> {};
+
 }  // namespace
 
 TEST_F(Undo, StrokesComeBackOneAtATimeAndRedoPutsThemBack) {
@@ -196,9 +216,10 @@ TEST(PictureHistory, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget) {
 // Dropped steps hand their buffers back for later steps to reuse. With a
 // budget of two whole images, steps are dropped all the time; whatever
 // buffer is reused, every kept step must still bring back its own picture.
-TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
+TEST_P(HistorySession, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
     pm::Surface s(200, 150);
     pm::PainterState st;
+    startShadow(s, GetParam());
     s.setBackColor(kWhite);
     pm::PictureHistory h(2 * 200 * 150 * 4 + 4096);
     std::mt19937 gen(7);
@@ -212,6 +233,7 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
         if (what == 0 && !undoable.empty()) {
             const QImage after = s.image().copy();
             ASSERT_TRUE(h.undo(s, st));
+            afterEvent(s, GetParam());
             ASSERT_EQ(s.image(), undoable.back()) << "undo at " << i;
             undoable.pop_back();
             redoable.push_back(after);
@@ -220,6 +242,7 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
         if (what == 1 && !redoable.empty()) {
             const QImage before = s.image().copy();
             ASSERT_TRUE(h.redo(s, st));
+            afterEvent(s, GetParam());
             ASSERT_EQ(s.image(), redoable.back()) << "redo at " << i;
             redoable.pop_back();
             undoable.push_back(before);
@@ -250,6 +273,7 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
             rows.row(pick(0, 149))[pick(0, 199)] = 0xff123456u;
         }
         h.close(s, st);
+        afterEvent(s, GetParam());
         if (h.recordedSteps() != recorded) {
             undoable.push_back(before);
             redoable.clear();
@@ -265,9 +289,13 @@ TEST(PictureHistory, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Shadow, HistorySession, ::testing::Values(Shadow::Unsettled, Shadow::Settled, Shadow::Pending),
+                         shadowName);
+
 // A random session of strokes, menu commands and undo/redo: after each undo
 // the picture is what it was before the step, after each redo what it was after.
-TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+TEST_P(UndoSession, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+    startShadow(form->surf, GetParam());
     struct Picture {
         QImage image;
         int backColor;
@@ -291,6 +319,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         if (what <= 1 && !undoable.empty()) {
             Picture after = snap();
             ASSERT_TRUE(form->undo()) << "event " << i;
+            afterEvent(form->surf, GetParam());
             ASSERT_TRUE(snap() == undoable.back()) << "undo at event " << i;
             undoable.pop_back();
             redoable.push_back(after);
@@ -299,6 +328,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         if (what == 2 && !redoable.empty()) {
             Picture before = snap();
             ASSERT_TRUE(form->redo()) << "event " << i;
+            afterEvent(form->surf, GetParam());
             ASSERT_TRUE(snap() == redoable.back()) << "redo at event " << i;
             redoable.pop_back();
             undoable.push_back(before);
@@ -322,6 +352,7 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
             }
             ASSERT_FALSE(st().drawing);
         }
+        afterEvent(form->surf, GetParam());
         if (form->history().recordedSteps() != recorded) {
             undoable.push_back(before);
             redoable.clear();
@@ -332,6 +363,9 @@ TEST_F(Undo, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shadow, UndoSession, ::testing::Values(Shadow::Unsettled, Shadow::Settled, Shadow::Pending),
+                         shadowName);
 
 TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
     menu("fu10");
