@@ -117,6 +117,7 @@ bool TileShadow::take(int tx, int ty, Buffer& into) {
 }
 
 void TileShadow::refresh(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height) {
+    stepOpen_.store(false, std::memory_order_relaxed);
     if (!enabled_) return;
     if (bits != bits_ || stride != stride_ || width != width_ || height != height_) {
         // Other rows: nothing may be read from the old ones any more, and
@@ -127,12 +128,14 @@ void TileShadow::refresh(const std::uint8_t* bits, std::ptrdiff_t stride, int wi
         bits_ = bits;
         stride_ = stride;
     }
-    if (loose_ == 0) return;
-    const std::size_t n = static_cast<std::size_t>(tileCount());
-    for (std::size_t i = 0; i < n; ++i)
-        if (state_[i].load(std::memory_order_relaxed) == kLoose) state_[i].store(kQueued, std::memory_order_release);
-    loose_ = 0;
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    if (loose_ > 0) {
+        const std::size_t n = static_cast<std::size_t>(tileCount());
+        for (std::size_t i = 0; i < n; ++i)
+            if (state_[i].load(std::memory_order_relaxed) == kLoose) state_[i].store(kQueued, std::memory_order_release);
+        loose_ = 0;
+        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    }
+    // Also when nothing new was queued: what a step stopped is still due.
     queuedRound_.fetch_add(1, std::memory_order_seq_cst);
     if (asleep_.load(std::memory_order_seq_cst)) wake();
 }
@@ -148,15 +151,17 @@ void TileShadow::work() {
     Clock::time_point lastWork = Clock::now();
     std::unique_lock lk(sleepM_);
     auto due = [&] {
-        return stop_.load() || (!held_.load() && (unfinished || queuedRound_.load() != seen));
+        return stop_.load() ||
+               (!held_.load() && !stepOpen_.load(std::memory_order_relaxed) && (unfinished || queuedRound_.load() != seen));
     };
     while (!stop_.load()) {
         if (due()) {
             seen = queuedRound_.load();
             lk.unlock();
-            unfinished = !copyQueued();
+            int copied = 0;
+            unfinished = !copyQueued(copied);
             lk.lock();
-            lastWork = Clock::now();
+            if (copied > 0) lastWork = Clock::now();
             continue;
         }
         const auto rest = Clock::now() - lastWork;
@@ -172,7 +177,7 @@ void TileShadow::work() {
     }
 }
 
-bool TileShadow::copyQueued() {
+bool TileShadow::copyQueued(int& copied) {
     for (std::size_t i = 0;; ++i) {
         Buffer b;
         int x, y, w, h;
@@ -182,7 +187,7 @@ bool TileShadow::copyQueued() {
             std::lock_guard g(lock_);
             // Looked at with the lock held, so that once hold() has had the
             // lock, no tile is taken on.
-            if (held_.load() || stop_.load()) return false;
+            if (held_.load() || stop_.load() || stepOpen_.load(std::memory_order_relaxed)) return false;
             const std::size_t n = static_cast<std::size_t>(tileCount());
             for (;; ++i) {
                 if (i >= n) return true;
@@ -209,6 +214,7 @@ bool TileShadow::copyQueued() {
         }
         copy_[i] = std::move(b);
         state_[i].store(kFresh, std::memory_order_release);
+        ++copied;
     }
 }
 
@@ -217,7 +223,7 @@ void TileShadow::settle() {
     wake();
     const std::size_t n = static_cast<std::size_t>(tileCount());
     for (;;) {
-        if (held_.load()) return;
+        if (held_.load() || stepOpen_.load()) return;
         bool busy = false;
         for (std::size_t i = 0; i < n && !busy; ++i) {
             const State s = state_[i].load(std::memory_order_acquire);

@@ -60,6 +60,9 @@ public:
     // else false, with `into` a buffer of at least a tile to fill, or empty.
     // Either way the tile is loose afterwards.
     bool take(int tx, int ty, Buffer& into);
+    // While a step is open the worker copies nothing: it would only compete
+    // with the step's drawing for the memory both use.
+    void stepOpened() { stepOpen_.store(true, std::memory_order_relaxed); }
     // When a step closes: every loose tile of the image of this size is
     // queued to be copied from these rows, which must stay valid, and each
     // tile unwritten until it is let go or taken.
@@ -73,8 +76,9 @@ public:
         for (auto& item : items) putSpareLocked(std::move(item.px));
     }
 
-    // For tests: waits until the worker has copied all it was given; while
-    // held, it takes no more tiles, so queued tiles stay queued.
+    // For tests: waits until the worker has copied all it was given (at
+    // once while a step is open); while held, it takes no more tiles, so
+    // queued tiles stay queued.
     void settle();
     void hold(bool on);
     int freshTiles() const;
@@ -108,9 +112,9 @@ private:
     bool takeSpareLocked(Buffer& into);
     void wake();
     void work();
-    // Copies queued tiles in order until none is left (true) or the worker
-    // is held or stopped (false).
-    bool copyQueued();
+    // Copies queued tiles in order until none is left (true), or a step is
+    // open, or the worker is held or stopped (false).
+    bool copyQueued(int& copied);
 
     bool enabled_ = true;
     // The grid is set when tiles are first queued; a grid of another size
@@ -132,7 +136,7 @@ private:
     std::vector<Buffer> spares_;
 
     std::atomic<std::uint32_t> queuedRound_{0};  // counts the refreshes that queued tiles
-    std::atomic<bool> held_{false}, stop_{false}, asleep_{false};
+    std::atomic<bool> held_{false}, stop_{false}, asleep_{false}, stepOpen_{false};
     std::mutex sleepM_;
     std::condition_variable sleepCv_;
     std::thread worker_;

@@ -16,6 +16,7 @@ void Surface::startJournal() {
     jr_.tileSaved.assign(static_cast<std::size_t>(jr_.tilesX) * static_cast<std::size_t>(tilesY), 0);
     jr_.kept = {};
     jr_.on = true;
+    jr_.shadow.stepOpened();
 }
 
 WriteJournal Surface::takeJournal() {
