@@ -2,6 +2,8 @@
 #include "surface/tile_shadow.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -133,11 +135,24 @@ void TileShadow::refresh(const std::uint8_t* bits, std::ptrdiff_t stride, int wi
         for (std::size_t i = 0; i < n; ++i)
             if (state_[i].load(std::memory_order_relaxed) == kLoose) state_[i].store(kQueued, std::memory_order_release);
         loose_ = 0;
-        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+        if (!worker_.joinable() && !startWorker()) return;
     }
     // Also when nothing new was queued: what a step stopped is still due.
     queuedRound_.fetch_add(1, std::memory_order_seq_cst);
     if (asleep_.load(std::memory_order_seq_cst)) wake();
+}
+
+bool TileShadow::startWorker() {
+    try {
+        worker_ = std::thread([this] { work(); });
+        return true;
+    } catch (const std::system_error&) {
+        // No thread to be had: every tile is copied on the move, as it
+        // would be without a shadow.
+        enabled_ = false;
+        letGoAll();
+        return false;
+    }
 }
 
 void TileShadow::wake() {
@@ -207,7 +222,13 @@ bool TileShadow::copyQueued(int& copied) {
         }
         // Row after row into the buffer, without clearing it first.
         b.clear();
-        b.reserve(kTileWords);
+        try {
+            b.reserve(kTileWords);
+        } catch (const std::bad_alloc&) {
+            // Left without a copy, the tile is copied on the move when written.
+            state_[i].store(kLoose, std::memory_order_release);
+            continue;
+        }
         for (int r = 0; r < h; ++r) {
             const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (y + r) * stride) + x;
             b.insert(b.end(), from, from + w);

@@ -110,6 +110,8 @@ private:
     void setGridLocked(int width, int height);
     void putSpareLocked(Buffer&& b);
     bool takeSpareLocked(Buffer& into);
+    // False, with the shadow turned off, when no thread can be started.
+    bool startWorker();
     void wake();
     void work();
     // Copies queued tiles in order until none is left (true), or a step is
@@ -128,8 +130,9 @@ private:
     // A tile's copy belongs to the worker while the tile is copying, else to
     // the main thread.
     std::vector<Buffer> copy_;
-    // How many tiles are loose: only the main thread makes a tile loose or
-    // queues it, so it knows this without asking.
+    // How many tiles are loose: only the main thread queues a tile or makes
+    // it loose (but for a copy that found no memory, which only makes this
+    // too small until the next refresh), so it knows this without asking.
     int loose_ = 0;
 
     SpinLock lock_;  // the grid, the rows, the spares
