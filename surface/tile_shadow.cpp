@@ -2,6 +2,7 @@
 #include "surface/tile_shadow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <system_error>
 

@@ -15,12 +15,11 @@
 // before the image changes buffer.
 //
 // Waking a sleeping thread costs the waker 15 to 40 us on the machines
-// measured, a tenth of a whole stroke, so the main thread never waits on a
+// measured, a tenth of a whole stroke, so the main thread never sleeps on a
 // lock or a condition here and seldom wakes the worker: the worker looks
-// for queued tiles every millisecond while the hand is busy, less and less
-// often while it rests, and sleeps until woken only after a long rest.
+// for queued tiles every millisecond while steps keep closing, less and
+// less often after, and sleeps until woken only after a long rest.
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -138,7 +137,7 @@ private:
     SpinLock lock_;  // the grid, the rows, the spares
     std::vector<Buffer> spares_;
 
-    std::atomic<std::uint32_t> queuedRound_{0};  // counts the refreshes that queued tiles
+    std::atomic<std::uint32_t> queuedRound_{0};  // counts refreshes: a new one may bring work
     std::atomic<bool> held_{false}, stop_{false}, asleep_{false}, stepOpen_{false};
     std::mutex sleepM_;
     std::condition_variable sleepCv_;
