@@ -1,6 +1,7 @@
 // What undo recording costs: a whole stroke (down, 64 moves, up) through the
 // form, which records it as a step, beside the same stroke through the stroke
-// engine alone; and undo plus redo of a step that changed the whole image.
+// engine alone, both back to back and with a hand's pause between strokes;
+// and undo plus redo of a step that changed the whole image.
 #include "base/quiet_services.h"
 #include "commands/command_table.h"
 #include "bench/bench_form.h"
@@ -9,10 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,14 +36,32 @@ void strokePoint(long stroke, int i, float& x, float& y) {
     y = static_cast<float>(540 + 450 * std::cos(t * 0.7));
 }
 
-// recorded: through the form (each stroke a step); else the stroke engine alone.
-template <bool recorded>
+// Between paced strokes: the pause of a hand lifted from the mouse, then the
+// caches emptied by reading a buffer twice the size of the last level cache,
+// so that both rows start each stroke equally cold.
+void handPause() {
+    static const std::vector<std::uint64_t> big((std::size_t{64} << 20) / sizeof(std::uint64_t), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < big.size(); i += 64 / sizeof(std::uint64_t)) sum += big[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+// recorded: through the form (each stroke a step); else the stroke engine
+// alone. paced: a hand's pause, not timed, before each stroke; else the
+// strokes come back to back.
+template <bool recorded, bool paced>
 void BM_StrokeMoves(benchmark::State& state) {
     UndoSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     pm::Form1& f = *s.form;
     pm::Canvas cv = f.canvas();
     long stroke = 0;
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            handPause();
+            state.ResumeTiming();
+        }
         float x, y;
         strokePoint(stroke, 0, x, y);
         if (recorded) f.mouseDown(1, 0, x, y);
@@ -55,7 +77,7 @@ void BM_StrokeMoves(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kMovesPerStroke);
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +
-                   (recorded ? " recorded" : " engine only"));
+                   (recorded ? " recorded" : " engine only") + (paced ? ", paced" : ", back to back"));
 }
 
 // The picture under the full-image step: blank, painted with strokes of a
@@ -133,8 +155,12 @@ void BM_UndoRedoFullImage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_StrokeMoves, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_StrokeMoves, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, true, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, false, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
+// A fixed number of strokes: the pauses are not timed, and would otherwise
+// be repeated until the strokes alone fill the usual time.
+BENCHMARK_TEMPLATE(BM_StrokeMoves, true, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Iterations(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, false, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Iterations(64)->Unit(benchmark::kMicrosecond);
 // The first two rows are the ones measured before packing (black and g24 over a blank picture).
 BENCHMARK(BM_UndoRedoFullImage)
     ->Args({0, 0, 0})

@@ -82,14 +82,19 @@ void Surface::setDrawWidth(int w) { drawWidth_ = std::clamp(w, 1, 32767); }
 void Surface::setDpi(double dpi) {
     if (dpi <= 0) return;
     int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    letGoImage();  // a shared image is copied to take the new resolution
     img_.setDotsPerMeterX(dpm);
     img_.setDotsPerMeterY(dpm);
 }
 
 void Surface::beginWrite() {
     // bits() detaches the image if a copy shares it, so a saved copy never changes.
+    const std::uint8_t* shared = img_.constBits();
     bits_ = img_.bits();
     stride_ = img_.bytesPerLine();
+    // Detached: the old buffer, still alive in the copy that shared it, is
+    // let go before anything can free it.
+    if (bits_ != shared) letGoImage();
 }
 
 PixelRows Surface::writeRows(const QRect& area) {
@@ -100,12 +105,13 @@ PixelRows Surface::writeRows(const QRect& area) {
 }
 
 void Surface::replaceImage(const QImage& image) {
-    if (journalOn_ && !journal_.replaced) {
+    if (jr_.on && !jr_.kept.replaced) {
         // The old image is kept whole; nothing more need be saved of the new one.
-        journal_.replaced = img_;
-        journal_.tiles.clear();
-        journalOn_ = false;
+        jr_.kept.replaced = img_;
+        jr_.kept.tiles.clear();
+        jr_.on = false;
     }
+    letGoImage();
     QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) next.fill(Qt::black);
     // Setting the resolution detaches a shared image: only when it differs.
@@ -641,7 +647,8 @@ void Surface::circles(const CircleMark* c, int n) {
 }
 
 void Surface::repaintBackground() {
-    if (journalOn_) journalWholeImage(false);
+    if (jr_.on) journalWholeImage(false);
+    letGoImage();
     // An opaque picture that covers the image hides the colour entirely.
     const bool covered = picture_ && !picture_->hasAlphaChannel() && picture_->width() >= w_ && picture_->height() >= h_;
     if (covered && picture_->size() == img_.size() && picture_->format() == img_.format() &&
@@ -688,7 +695,9 @@ void Surface::printText(const QString& text) {
     QPointF origin(currentX, currentY);
     QRectF bounds = fm.boundingRect(text).translated(origin.x(), origin.y() + fm.ascent());
     QRect b = bounds.toAlignedRect().intersected(img_.rect());
-    // Marked before the painter takes hold of the pixels.
+    // Marked before the painter takes hold of the pixels, once they are the
+    // image's own.
+    beginWrite();
     if (!b.isEmpty()) markDirty(b.left(), b.top(), b.right(), b.bottom());
     QPainter p(&img_);
     p.setFont(f);

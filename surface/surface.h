@@ -3,6 +3,7 @@
 // operations the brushes, filters and commands draw with. QtGui only.
 #include "base/color.h"
 #include "surface/dirty_rects.h"
+#include "surface/tile_shadow.h"
 
 #include <QFont>
 #include <QImage>
@@ -66,6 +67,11 @@ struct WriteJournal {
 class Surface {
 public:
     Surface(int width, int height);
+    // A copy starts with no journal running and keeps no shadow of its own.
+    Surface(const Surface&) = default;
+    Surface& operator=(const Surface&) = delete;
+    // Stops the shadow's worker before the image it reads goes away.
+    ~Surface();
 
     int width() const { return img_.width(); }
     int height() const { return img_.height(); }
@@ -136,17 +142,27 @@ public:
     // cached size and pointer follows, and the whole image is dirty.
     void replaceImage(const QImage& image);
 
-    // The write journal: while it runs, each tile of the image is copied once,
-    // just before the first write that touches it, so that what an action
-    // changed can be put back. Moves that write no new tile pay one check.
-    static constexpr int kJournalTile = 64;
+    // The write journal: while it runs, each tile of the image is kept once,
+    // as it was just before the first write that touches it, so that what an
+    // action changed can be put back. Moves that write no new tile pay one
+    // check. Between journals a worker thread copies the tiles the last one
+    // wrote, so that the next one mostly takes those copies instead of
+    // copying on the move.
+    static constexpr int kJournalTile = TileShadow::kTile;
     void startJournal();
-    // Stops the journal and hands over what it kept.
+    // Stops the journal and hands over what it kept; the tiles written since
+    // the last journal closed are queued for the worker to copy.
     WriteJournal takeJournal();
     // Takes back what a journal kept once it is no longer wanted, so that
     // later journals reuse its tile buffers and its image instead of fresh
     // memory (whose first touch costs a page fault per 4 KB).
     void recycle(WriteJournal&& j);
+    // For tests: waits until the worker has copied every tile queued for it;
+    // while held, the worker copies nothing and queued tiles stay queued;
+    // how many tiles have a copy that the next journal can take.
+    void settleShadow() { jr_.shadow.settle(); }
+    void holdShadow(bool on) { jr_.shadow.hold(on); }
+    int freshShadowTiles() { return jr_.shadow.freshTiles(); }
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();
@@ -157,11 +173,17 @@ private:
     void span(int y, int x0, int x1, std::uint32_t px);
     void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
+    // Called before every write to the box (x0, y0) - (x1, y1).
     void journal(int x0, int y0, int x1, int y1) {
-        if (journalOn_) saveTiles(x0, y0, x1, y1);
+        if (jr_.on) saveTiles(x0, y0, x1, y1);
+        else if (!jr_.shadow.allLoose()) letGoTiles(x0, y0, x1, y1);
     }
     void saveTiles(int x0, int y0, int x1, int y1);
+    // A write outside a journal: the shadow's copies of these tiles go stale.
+    void letGoTiles(int x0, int y0, int x1, int y1);
     void journalWholeImage(bool keepPixels);
+    // Before the image changes buffer or is written all over.
+    void letGoImage() { jr_.shadow.letGoAll(); }
     void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
@@ -185,13 +207,22 @@ private:
     };
     std::vector<FillSpan> fillStack_;
     DirtyRects dirty_;
-    bool journalOn_ = false;
-    int tilesX_ = 0;
-    std::vector<std::uint8_t> tileSaved_;
-    WriteJournal journal_;
-    // Buffers of dropped journals: tiles, and one image of the current size.
-    std::vector<std::vector<std::uint32_t>> spareTiles_;
-    QImage spareImage_;
+    // What the journal works with. A copy of the surface starts without it:
+    // no journal running, no shadow, no spare buffers.
+    struct JournalParts {
+        bool on = false;
+        int tilesX = 0;
+        std::vector<std::uint8_t> tileSaved;
+        WriteJournal kept;
+        // The image of a dropped journal, of the current size; spare tiles
+        // are kept by the shadow, whose worker fills them.
+        QImage spareImage;
+        TileShadow shadow;
+        JournalParts() = default;
+        JournalParts(const JournalParts& o) : shadow(o.shadow) {}
+        JournalParts& operator=(const JournalParts&) = delete;
+    };
+    JournalParts jr_;
     bool takeSpareImage(QImage& into);
 };
 

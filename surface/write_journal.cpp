@@ -1,4 +1,5 @@
-// The surface's write journal: tiles copied before their first write.
+// The surface's write journal: tiles kept as they were before their first
+// write, taken from the shadow's copies where it has them.
 #include "surface/surface.h"
 
 #include <algorithm>
@@ -7,18 +8,23 @@
 
 namespace pm {
 
+Surface::~Surface() { jr_.shadow.stop(); }
+
 void Surface::startJournal() {
-    tilesX_ = (w_ + kJournalTile - 1) / kJournalTile;
+    jr_.tilesX = (w_ + kJournalTile - 1) / kJournalTile;
     const int tilesY = (h_ + kJournalTile - 1) / kJournalTile;
-    tileSaved_.assign(static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY), 0);
-    journal_ = {};
-    journalOn_ = true;
+    jr_.tileSaved.assign(static_cast<std::size_t>(jr_.tilesX) * static_cast<std::size_t>(tilesY), 0);
+    jr_.kept = {};
+    jr_.on = true;
+    jr_.shadow.stepOpened();
 }
 
 WriteJournal Surface::takeJournal() {
-    journalOn_ = false;
-    WriteJournal j = std::move(journal_);
-    journal_ = {};
+    jr_.on = false;
+    WriteJournal j = std::move(jr_.kept);
+    jr_.kept = {};
+    // What this journal wrote is copied again while the hand moves on.
+    jr_.shadow.refresh(img_.constBits(), img_.bytesPerLine(), w_, h_);
     return j;
 }
 
@@ -26,12 +32,13 @@ void Surface::journalWholeImage(bool keepPixels) {
     // A first write over the whole image keeps the image itself, and undo
     // swaps it back without copying. The image written from here on is a
     // copy of it, or, when the write replaces every pixel, a fresh one.
-    if (!journalOn_ || !journal_.tiles.empty()) {
+    if (!jr_.on || !jr_.kept.tiles.empty()) {
         saveTiles(0, 0, w_ - 1, h_ - 1);
         return;
     }
-    journal_.replaced = img_;
-    journalOn_ = false;
+    letGoImage();
+    jr_.kept.replaced = img_;
+    jr_.on = false;
     QImage spare;
     if (takeSpareImage(spare)) {
         if (keepPixels) {
@@ -52,8 +59,8 @@ void Surface::journalWholeImage(bool keepPixels) {
 }
 
 bool Surface::takeSpareImage(QImage& into) {
-    if (spareImage_.isNull()) return false;
-    QImage spare = std::exchange(spareImage_, QImage());
+    if (jr_.spareImage.isNull()) return false;
+    QImage spare = std::exchange(jr_.spareImage, QImage());
     // Only a buffer of the very same shape that nothing else holds can stand
     // in for the image without a copy.
     if (spare.size() != img_.size() || spare.format() != img_.format() ||
@@ -67,17 +74,9 @@ bool Surface::takeSpareImage(QImage& into) {
 }
 
 void Surface::recycle(WriteJournal&& j) {
-    // Enough tiles for a few long strokes; more would only hold memory.
-    constexpr std::size_t kMaxSpareTiles = 512;
-    constexpr std::size_t kTileWords = std::size_t{kJournalTile} * kJournalTile;
-    for (SavedTile& t : j.tiles) {
-        if (spareTiles_.size() >= kMaxSpareTiles) break;
-        if (t.px.capacity() < kTileWords) continue;
-        t.px.clear();
-        spareTiles_.push_back(std::move(t.px));
-    }
+    jr_.shadow.putSpares(j.tiles);
     if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img_.size() && j.replaced->format() == img_.format())
-        spareImage_ = std::move(*j.replaced);
+        jr_.spareImage = std::move(*j.replaced);
     j = {};
 }
 
@@ -87,7 +86,7 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, w_ - 1);
     y1 = std::min(y1, h_ - 1);
     if (x0 > x1 || y0 > y1) return;
-    if (journal_.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w_ - 1 && y1 == h_ - 1) {
+    if (jr_.kept.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w_ - 1 && y1 == h_ - 1) {
         journalWholeImage(true);
         return;
     }
@@ -96,25 +95,33 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     const std::ptrdiff_t stride = img_.bytesPerLine();
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            std::uint8_t& saved = tileSaved_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx)];
+            std::uint8_t& saved = jr_.tileSaved[static_cast<std::size_t>(ty) * static_cast<std::size_t>(jr_.tilesX) + static_cast<std::size_t>(tx)];
             if (saved) continue;
             saved = 1;
             SavedTile t{tx * kJournalTile, ty * kJournalTile, std::min(kJournalTile, w_ - tx * kJournalTile),
                         std::min(kJournalTile, h_ - ty * kJournalTile), {}};
-            // A buffer of a dropped journal when there is one; filled row by
-            // row without clearing it first.
-            if (!spareTiles_.empty()) {
-                t.px = std::move(spareTiles_.back());
-                spareTiles_.pop_back();
+            // The shadow's copy when it has one; else a buffer it hands
+            // back, filled row by row without clearing it first.
+            if (!jr_.shadow.take(tx, ty, t.px)) {
+                t.px.clear();
+                t.px.reserve(TileShadow::kTileWords);
+                for (int y = 0; y < t.h; ++y) {
+                    const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (t.y + y) * stride) + t.x;
+                    t.px.insert(t.px.end(), from, from + t.w);
+                }
             }
-            t.px.reserve(static_cast<std::size_t>(kJournalTile) * kJournalTile);
-            for (int y = 0; y < t.h; ++y) {
-                const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (t.y + y) * stride) + t.x;
-                t.px.insert(t.px.end(), from, from + t.w);
-            }
-            journal_.tiles.push_back(std::move(t));
+            jr_.kept.tiles.push_back(std::move(t));
         }
     }
+}
+
+void Surface::letGoTiles(int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w_ - 1);
+    y1 = std::min(y1, h_ - 1);
+    if (x0 > x1 || y0 > y1) return;
+    jr_.shadow.letGo(x0 / kJournalTile, y0 / kJournalTile, x1 / kJournalTile, y1 / kJournalTile);
 }
 
 }  // namespace pm

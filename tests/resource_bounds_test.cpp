@@ -19,7 +19,7 @@ namespace {
 constexpr int kLimitMb = 320;
 
 bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #else
     return false;

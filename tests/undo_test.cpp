@@ -57,6 +57,44 @@ protected:
     QImage picture() const { return form->surf.image().copy(); }
 };
 
+// How the worker that copies tiles between steps runs beside a session:
+// as it likes; waited for after every event, so that steps take its
+// copies; or held, so that every copy is still waiting when a step writes.
+enum class Shadow { Unsettled, Settled, Pending };
+
+std::string shadowName(const ::testing::TestParamInfo<Shadow>& p) {
+    return p.param == Shadow::Unsettled ? "Unsettled" : p.param == Shadow::Settled ? "Settled" : "Pending";
+}
+
+void startShadow(pm::Surface& s, Shadow mode) {
+    if (mode == Shadow::Pending) s.holdShadow(true);
+}
+
+void afterEvent(pm::Surface& s, Shadow mode) {
+    if (mode == Shadow::Settled) s.settleShadow();
+}
+
+// The sessions run under every way of packing steps beside every way of
+// running the tile copier.
+using Settling = std::tuple<Packing, Shadow>;
+
+std::string settlingName(const ::testing::TestParamInfo<Settling>& p) {
+    return std::string(packingName(std::get<0>(p.param))) + "_" +
+           shadowName(::testing::TestParamInfo<Shadow>(std::get<1>(p.param), p.index));
+}
+
+template <class Base>
+class Settled : public Base, public ::testing::WithParamInterface<Settling> {
+protected:
+    static Packing packing() { return std::get<0>(GetParam()); }
+    static Shadow shadow() { return std::get<1>(GetParam()); }
+};
+using UndoSession = Settled<Undo>;
+using HistorySession = Settled<::testing::Test>;
+
+const auto kSettlings = ::testing::Combine(::testing::ValuesIn(kPackings),
+                                           ::testing::Values(Shadow::Unsettled, Shadow::Settled, Shadow::Pending));
+
 }  // namespace
 
 TEST_F(Undo, StrokesComeBackOneAtATimeAndRedoPutsThemBack) {
@@ -241,12 +279,13 @@ TEST_P(HistoryPacking, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget)
 // Dropped steps hand their buffers back for later steps to reuse. With a
 // budget of two whole images, steps are dropped all the time; whatever
 // buffer is reused, every kept step must still bring back its own picture.
-TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
+TEST_P(HistorySession, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
     pm::Surface s(200, 150);
     pm::PainterState st;
+    startShadow(s, shadow());
     s.setBackColor(kWhite);
     pm::PictureHistory h(2 * 200 * 150 * 4 + 4096);
-    packAs(h, GetParam());
+    packAs(h, packing());
     std::mt19937 gen(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     QImage picture(200, 150, QImage::Format_RGB32);
@@ -258,6 +297,7 @@ TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
         if (what == 0 && !undoable.empty()) {
             const QImage after = s.image().copy();
             ASSERT_TRUE(h.undo(s, st));
+            afterEvent(s, shadow());
             ASSERT_EQ(s.image(), undoable.back()) << "undo at " << i;
             undoable.pop_back();
             redoable.push_back(after);
@@ -266,6 +306,7 @@ TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
         if (what == 1 && !redoable.empty()) {
             const QImage before = s.image().copy();
             ASSERT_TRUE(h.redo(s, st));
+            afterEvent(s, shadow());
             ASSERT_EQ(s.image(), redoable.back()) << "redo at " << i;
             redoable.pop_back();
             undoable.push_back(before);
@@ -296,7 +337,8 @@ TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
             rows.row(pick(0, 149))[pick(0, 199)] = 0xff123456u;
         }
         h.close(s, st);
-        afterEvent(h, s, GetParam());
+        afterEvent(h, s, packing());
+        afterEvent(s, shadow());
         if (h.recordedSteps() != recorded) {
             undoable.push_back(before);
             redoable.clear();
@@ -314,14 +356,17 @@ TEST_P(HistoryPacking, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Packings, HistoryPacking, ::testing::ValuesIn(kPackings),
                          [](const auto& info) { return std::string(packingName(info.param)); });
-
-class UndoPacking : public Undo, public ::testing::WithParamInterface<Packing> {};
+INSTANTIATE_TEST_SUITE_P(Settlings, HistorySession, kSettlings, settlingName);
 
 // A random session of strokes, menu commands and undo/redo: after each undo
 // the picture is what it was before the step, after each redo what it was after.
-TEST_P(UndoPacking, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
-    packAs(form->history(), GetParam());
-    const auto settle = [&] { afterEvent(form->history(), form->surf, GetParam()); };
+TEST_P(UndoSession, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
+    packAs(form->history(), packing());
+    startShadow(form->surf, shadow());
+    const auto settle = [&] {
+        afterEvent(form->history(), form->surf, packing());
+        afterEvent(form->surf, shadow());
+    };
     struct Picture {
         QImage image;
         int backColor;
@@ -345,6 +390,7 @@ TEST_P(UndoPacking, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         if (what <= 1 && !undoable.empty()) {
             Picture after = snap();
             ASSERT_TRUE(form->undo()) << "event " << i;
+            afterEvent(form->surf, shadow());
             ASSERT_TRUE(snap() == undoable.back()) << "undo at event " << i;
             undoable.pop_back();
             redoable.push_back(after);
@@ -354,6 +400,7 @@ TEST_P(UndoPacking, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         if (what == 2 && !redoable.empty()) {
             Picture before = snap();
             ASSERT_TRUE(form->redo()) << "event " << i;
+            afterEvent(form->surf, shadow());
             ASSERT_TRUE(snap() == redoable.back()) << "redo at event " << i;
             redoable.pop_back();
             undoable.push_back(before);
@@ -388,11 +435,10 @@ TEST_P(UndoPacking, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         }
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
-    if (GetParam() == Packing::EveryStepSettled) EXPECT_GT(form->history().packedSteps(), 0u);
+    if (packing() == Packing::EveryStepSettled) EXPECT_GT(form->history().packedSteps(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, UndoPacking, ::testing::ValuesIn(kPackings),
-                         [](const auto& info) { return std::string(packingName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Settlings, UndoSession, kSettlings, settlingName);
 
 TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
     menu("fu10");

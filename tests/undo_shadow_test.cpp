@@ -1,0 +1,134 @@
+// Between steps a worker copies the tiles the last step wrote, and the next
+// step takes those copies instead of copying on the move. Whatever is drawn
+// between two steps must survive the undo of the later one, whether the
+// copies were made and then taken, or were still waiting.
+#include "form/picture_history.h"
+#include "surface/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr int kRed = 255, kGreen = 65280, kBlue = 16711680, kWhite = 16777215;
+constexpr int kW = 200, kH = 150;
+constexpr int kTiles = 4 * 3;  // 64 x 64 tiles of a 200 x 150 image
+
+QImage pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, pm::packedToPixel((x * 977 + y * 131) & 0xffffff));
+    return img;
+}
+
+struct Between {
+    const char* name;
+    std::function<void(pm::Surface&)> draw;
+};
+
+// Writes of every kind made outside a step.
+const Between kBetween[] = {
+    {"nothing", [](pm::Surface&) {}},
+    {"a dot", [](pm::Surface& s) { s.setDrawWidth(1), s.pset(70, 40, kGreen); }},
+    {"a wide dot across tiles", [](pm::Surface& s) { s.setDrawWidth(30), s.pset(64, 64, kGreen); }},
+    {"rows",
+     [](pm::Surface& s) {
+         pm::PixelRows rows = s.writeRows(QRect(20, 50, 150, 30));
+         for (int y = 50; y < 80; ++y)
+             for (int x = 20; x < 170; ++x) rows.row(y)[x] = pm::packedToPixel(x * y);
+     }},
+    {"the background", [](pm::Surface& s) { s.setBackColor(kBlue); }},
+    {"a picture the size of the image", [](pm::Surface& s) { s.setPicture(pattern(kW, kH)); }},
+    {"an image in place of the image", [](pm::Surface& s) { s.replaceImage(pattern(kW, kH)); }},
+};
+
+enum class Copies { Taken, Pending };
+
+class UndoShadow : public ::testing::TestWithParam<std::tuple<int, Copies>> {};
+
+TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
+    const Between& between = kBetween[std::get<0>(GetParam())];
+    const bool taken = std::get<1>(GetParam()) == Copies::Taken;
+    pm::Surface s(kW, kH);
+    pm::PainterState st;
+    pm::PictureHistory h;
+    s.setBackColor(kWhite);
+    const QImage blank = s.image().copy();
+    // A step over every tile, whose close queues them all for copying.
+    h.open(s, st);
+    s.foreColor = kRed;
+    s.box(10, 10, 180, 130);
+    if (!taken) s.holdShadow(true);
+    h.close(s, st);
+    if (taken) {
+        s.settleShadow();
+        ASSERT_EQ(s.freshShadowTiles(), kTiles);
+    }
+    const QImage afterFirst = s.image().copy();
+
+    between.draw(s);
+    const QImage drawn = s.image().copy();
+    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(s.freshShadowTiles(), kTiles);
+
+    // Every tile again, but not the whole image, so that tiles are kept.
+    h.open(s, st);
+    s.foreColor = 0x563412;
+    s.setDrawWidth(1);
+    s.box(5, 5, 195, 145);
+    // Every copy was taken by the step, none left behind as if still fresh.
+    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(s.freshShadowTiles(), 0);
+    h.close(s, st);
+    ASSERT_NE(s.image(), drawn);
+    const QImage afterSecond = s.image().copy();
+
+    ASSERT_TRUE(h.undo(s, st));
+    EXPECT_EQ(s.image(), drawn) << between.name;
+    ASSERT_TRUE(h.redo(s, st));
+    EXPECT_EQ(s.image(), afterSecond) << between.name;
+    if (std::string(between.name) == "nothing") {
+        ASSERT_TRUE(h.undo(s, st));
+        ASSERT_TRUE(h.undo(s, st));
+        EXPECT_EQ(s.image(), blank);
+        ASSERT_TRUE(h.redo(s, st));
+        EXPECT_EQ(s.image(), afterFirst);
+    }
+    s.holdShadow(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, UndoShadow,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kBetween))),
+                                            ::testing::Values(Copies::Taken, Copies::Pending)),
+                         [](const ::testing::TestParamInfo<UndoShadow::ParamType>& p) {
+                             std::string name = kBetween[std::get<0>(p.param)].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + (std::get<1>(p.param) == Copies::Taken ? "_taken" : "_pending");
+                         });
+
+// A copy of the surface, even one made while a journal runs, records
+// nothing and keeps no copies of its own; the surface it came from goes on
+// recording as before.
+TEST(UndoShadowCopy, ACopyOfTheSurfaceRecordsNothing) {
+    pm::Surface s(kW, kH);
+    s.setBackColor(kWhite);
+    s.startJournal();
+    s.pset(10, 10, kRed);
+    pm::Surface copy = s;
+    copy.pset(150, 120, kRed);
+    s.pset(100, 10, kBlue);
+    EXPECT_TRUE(copy.takeJournal().tiles.empty());
+    copy.settleShadow();
+    EXPECT_EQ(copy.freshShadowTiles(), 0);
+    const pm::WriteJournal j = s.takeJournal();
+    ASSERT_EQ(j.tiles.size(), 2u);
+    EXPECT_EQ(s.getPixel(150, 120), kWhite);
+    EXPECT_EQ(copy.getPixel(100, 10), kWhite);
+    s.settleShadow();
+    EXPECT_EQ(s.freshShadowTiles(), kTiles);
+}
+
+}  // namespace
