@@ -19,7 +19,8 @@ namespace {
 // first touch of every page so that the thread decoding into it does not.
 class ReadyBlock {
 public:
-    // Never destroyed: the helper thread waits on it until the process ends.
+    // Never destroyed; the helper thread is stopped and joined at exit, so
+    // that no thread is left touching memory while the process ends.
     static ReadyBlock& instance() {
         static ReadyBlock* block = new ReadyBlock;
         return *block;
@@ -47,8 +48,9 @@ public:
         if ((ready_ && readyBytes_ == bytes) || makingBytes_ == bytes) return;
         if (!started_) {
             try {
-                std::thread([this] { run(); }).detach();
+                worker_ = std::thread([this] { run(); });
                 started_ = true;
+                std::atexit([] { instance().stop(); });
             } catch (const std::exception&) {
                 return;  // no thread to be had: every picture takes fresh memory
             }
@@ -60,10 +62,20 @@ public:
 private:
     ReadyBlock() = default;
 
+    void stop() {
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+
     void run() {
         std::unique_lock lock(m_);
         for (;;) {
-            wake_.wait(lock, [this] { return wantedBytes_ != 0; });
+            wake_.wait(lock, [this] { return wantedBytes_ != 0 || stopping_; });
+            if (stopping_) return;
             const std::size_t bytes = std::exchange(wantedBytes_, 0);
             makingBytes_ = bytes;
             lock.unlock();
@@ -97,6 +109,8 @@ private:
     std::size_t wantedBytes_ = 0;  // asked for, not yet being made
     std::size_t makingBytes_ = 0;  // being made now
     bool started_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 void freeBlock(void* block) { std::free(block); }

@@ -13,6 +13,11 @@ if [ "${PELUMOVER_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --build build-asan -j "$(nproc)"
   # The package check and the two long sessions in the real window ran in the
   # normal build already; under the sanitizers the short real-window test stays.
-  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" \
+  # The leak checker of this compiler crashes reading the dynamic thread-local
+  # storage of a plugin loaded after the program's worker threads started (a
+  # bogus block size); leaving thread-local storage out of its scan avoids
+  # that and can only report more, never hide a leak.
+  supp=$(pwd)/tests/lsan.supp
+  (cd build-asan && LSAN_OPTIONS="use_tls=0:print_suppressions=0:suppressions=$supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" \
      -E '^(debian_package|monkey_window|window_session_matches_runner)$')
 fi
