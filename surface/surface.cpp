@@ -256,29 +256,28 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             double ry = y - ay, a = -1e300, b = 1e300;
             // Projection onto the segment between its ends.
             if (dx != 0) {
-                const double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
-                a = ax + std::min(p, q);
-                b = ax + std::max(p, q);
+                double p = -ry * dy * invDx, q = (len2 - ry * dy) * invDx;
+                if (p > q) std::swap(p, q);
+                a = std::max(a, ax + p);
+                b = std::min(b, ax + q);
             } else if (ry * dy < 0 || ry * dy > len2) {
                 a = 1, b = 0;
             }
             // Distance from the segment's line at most r.
             if (dy != 0) {
-                const double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
-                a = std::max(a, ax + std::min(p, q));
-                b = std::min(b, ax + std::max(p, q));
+                double p = (ry * dx - rlen) * invDy, q = (ry * dx + rlen) * invDy;
+                if (p > q) std::swap(p, q);
+                a = std::max(a, ax + p);
+                b = std::min(b, ax + q);
             } else if (std::fabs(ry) > r + 1e-9) {
                 a = 1, b = 0;
             }
             if (a <= b) { lo = std::min(lo, a); hi = std::max(hi, b); }
         }
         if (lo > hi) continue;
-        // The run's whole columns, clipped to the row.
-        const int x0 = std::max(ceilInt(std::max(lo, -1.0) - 1e-9), 0);
-        const int x1 = std::min(floorInt(std::min(hi, double(w_)) + 1e-9), w_ - 1);
-        if (x0 > x1) continue;
-        prefetchRunEnds(row(std::min(y + kRowsAhead, h_ - 1)), x0, x1);
-        fillRun(row(y) + x0, x1 - x0 + 1, px);
+        lo = std::max(lo, -1.0);
+        hi = std::min(hi, double(w_));
+        span(y, ceilInt(lo - 1e-9), floorInt(hi + 1e-9), px);
     }
 }
 
