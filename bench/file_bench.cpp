@@ -20,11 +20,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 extern "C" {
 #include <jpeglib.h>
 }
@@ -168,6 +170,52 @@ void BM_PlainDecodeStraight(benchmark::State& state) {
     state.SetLabel("jpeg 80, libjpeg-turbo");
 }
 
+double medianMs(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The open command, the codec alone and the image reader taking turns on the
+// same file, each timed on its own, so that all three meet the same load of a
+// shared machine; the counters are their medians and the ratios of those.
+void BM_OpenBesideDecode(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("in");
+    s.form->clickMenu("jpg80");
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> open, codec, reader;
+    QImage img;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        s.form->clickMenu("bmpopen");
+        const auto t1 = Clock::now();
+        {
+            QFile f(s.dialog.path);
+            f.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(decodeStraight(f.readAll(), img));
+        }
+        const auto t2 = Clock::now();
+        {
+            QImageReader r(s.dialog.path);
+            QImage read = r.read();
+            benchmark::DoNotOptimize(read.constBits());
+        }
+        const auto t3 = Clock::now();
+        open.push_back(ms(t1 - t0));
+        codec.push_back(ms(t2 - t1));
+        reader.push_back(ms(t3 - t2));
+    }
+    const double o = medianMs(open), c = medianMs(codec), r = medianMs(reader);
+    state.counters["open_ms"] = o;
+    state.counters["codec_ms"] = c;
+    state.counters["reader_ms"] = r;
+    state.counters["open/codec"] = c > 0 ? o / c : 0;
+    state.counters["open/reader"] = r > 0 ? o / r : 0;
+    state.SetLabel("jpeg 80");
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -176,6 +224,7 @@ BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBesideDecode)->Unit(benchmark::kMillisecond);
 
 namespace {
 
