@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 extern "C" {
 #include <jpeglib.h>
@@ -179,6 +180,8 @@ double medianMs(std::vector<double>& v) {
 // The open command, the codec alone and the image reader taking turns on the
 // same file, each timed on its own, so that all three meet the same load of a
 // shared machine; the counters are their medians and the ratios of those.
+// Between rounds the helper threads come to rest, so that neither side is
+// timed while they work.
 void BM_OpenBesideDecode(benchmark::State& state) {
     Session s;
     s.dialog.path = s.file("in");
@@ -191,6 +194,13 @@ void BM_OpenBesideDecode(benchmark::State& state) {
         const auto t0 = Clock::now();
         s.form->clickMenu("bmpopen");
         const auto t1 = Clock::now();
+        // What the open leaves to helper threads (packing the undo step,
+        // making memory ready for the next picture) is over before the
+        // yardsticks are timed, as it is long over when a user opens the next
+        // picture.
+        s.form->history().settle(s.form->surf);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto t1b = Clock::now();
         {
             QFile f(s.dialog.path);
             f.open(QIODevice::ReadOnly);
@@ -204,7 +214,7 @@ void BM_OpenBesideDecode(benchmark::State& state) {
         }
         const auto t3 = Clock::now();
         open.push_back(ms(t1 - t0));
-        codec.push_back(ms(t2 - t1));
+        codec.push_back(ms(t2 - t1b));
         reader.push_back(ms(t3 - t2));
     }
     const double o = medianMs(open), c = medianMs(codec), r = medianMs(reader);
