@@ -1,6 +1,7 @@
 // Opening and saving a 1920 x 1080 surface as BMP and as JPEG at quality 80
 // through the menu commands, beside the same decode and encode done with the
-// image library directly on the same pixels and the same folder.
+// image library directly on the same pixels and the same folder, and the
+// JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
 #include "form/form1.h"
 
@@ -18,9 +19,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <vector>
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace {
 
@@ -112,6 +122,110 @@ void BM_PlainDecode(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "jpeg 80" : "bmp");
 }
 
+struct JumpOnError : jpeg_error_mgr {
+    std::jmp_buf jump;
+};
+
+// libjpeg-turbo's own fastest full decode at its default settings (those the
+// image reader and the open command keep): the file read whole, the rows
+// decoded straight into 32-bit pixels of an image reused between rounds.
+bool decodeStraight(const QByteArray& file, QImage& into) {
+    jpeg_decompress_struct info;
+    JumpOnError err;
+    info.err = jpeg_std_error(&err);
+    err.error_exit = [](j_common_ptr c) { std::longjmp(static_cast<JumpOnError*>(c->err)->jump, 1); };
+    jpeg_create_decompress(&info);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    if (into.width() != static_cast<int>(info.output_width) || into.height() != static_cast<int>(info.output_height))
+        into = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    uchar* bits = into.bits();
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION n = std::min<JDIMENSION>(16, info.output_height - info.output_scanline);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = bits + (info.output_scanline + i) * into.bytesPerLine();
+        jpeg_read_scanlines(&info, rows, n);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// The JPEG through the codec alone, reading the file each round.
+void BM_PlainDecodeStraight(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("in");
+    s.form->clickMenu("jpg80");
+    QImage img;
+    for (auto _ : state) {
+        QFile f(s.dialog.path);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(decodeStraight(f.readAll(), img));
+    }
+    state.SetLabel("jpeg 80, libjpeg-turbo");
+}
+
+double medianMs(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The open command, the codec alone and the image reader taking turns on the
+// same file, each timed on its own, so that all three meet the same load of a
+// shared machine; the counters are their medians and the ratios of those.
+// Between rounds the helper threads come to rest, so that neither side is
+// timed while they work.
+void BM_OpenBesideDecode(benchmark::State& state) {
+    Session s;
+    s.dialog.path = s.file("in");
+    s.form->clickMenu("jpg80");
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> open, codec, reader;
+    QImage img;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        s.form->clickMenu("bmpopen");
+        const auto t1 = Clock::now();
+        // What the open leaves to helper threads (packing the undo step,
+        // making memory ready for the next picture) is over before the
+        // yardsticks are timed, as it is long over when a user opens the next
+        // picture.
+        s.form->history().settle(s.form->surf);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto t1b = Clock::now();
+        {
+            QFile f(s.dialog.path);
+            f.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(decodeStraight(f.readAll(), img));
+        }
+        const auto t2 = Clock::now();
+        {
+            QImageReader r(s.dialog.path);
+            QImage read = r.read();
+            benchmark::DoNotOptimize(read.constBits());
+        }
+        const auto t3 = Clock::now();
+        open.push_back(ms(t1 - t0));
+        codec.push_back(ms(t2 - t1b));
+        reader.push_back(ms(t3 - t2));
+    }
+    const double o = medianMs(open), c = medianMs(codec), r = medianMs(reader);
+    state.counters["open_ms"] = o;
+    state.counters["codec_ms"] = c;
+    state.counters["reader_ms"] = r;
+    state.counters["open/codec"] = c > 0 ? o / c : 0;
+    state.counters["open/reader"] = r > 0 ? o / r : 0;
+    state.SetLabel("jpeg 80");
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -119,6 +233,8 @@ BENCHMARK(BM_PlainEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBesideDecode)->Unit(benchmark::kMillisecond);
 
 namespace {
 

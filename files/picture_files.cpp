@@ -1,5 +1,6 @@
 #include "files/picture_files.h"
 
+#include "files/jpeg_reader.h"
 #include "files/jpeg_writer.h"
 #include "files/picture_memory.h"
 
@@ -58,11 +59,23 @@ QImage decodeTarget(QImageReader& reader, QSize readyUpTo) {
     return zeroedImage(size, format, keepReady);
 }
 
+// A plain colour JPEG decoded by the codec straight into the target's rows.
+// Any other file, or one the codec stops on, is left to the reader, which
+// decodes into the same target: it writes every row of a picture it returns.
+bool decodedDirectly(QImageReader& reader, QImage& target) {
+    if (target.isNull() || target.format() != QImage::Format_RGB32) return false;
+    const QByteArray name = reader.format();
+    if (name != "jpeg" && name != "jpg") return false;
+    // The file the reader chose: it may have added a suffix to the name.
+    const auto* file = qobject_cast<const QFile*>(reader.device());
+    return file && decodePlainJpeg(file->fileName(), target);
+}
+
 std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
     QImageReader reader(path);
     QImage img = decodeTarget(reader, readyUpTo);
-    if (!reader.read(&img) || img.isNull()) return std::nullopt;
+    if (!decodedDirectly(reader, img) && (!reader.read(&img) || img.isNull())) return std::nullopt;
     // One pixel layout for every format, so later repaints need no conversion.
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Decoding the commonest JPEG, a plain colour one, straight into the 32-bit
+// rows the surface keeps. The image reader decodes each row into a byte
+// triple buffer first and widens it afterwards; asking the codec for four
+// bytes a pixel saves that pass, about a fifth of the decode.
+#include <QImage>
+#include <QString>
+
+namespace pm {
+
+// Decodes the JPEG file at path into target, an RGB32 image of the size the
+// file declares, with the resolution the image reader would give it. Only a
+// three-component JPEG without comments or application data other than the
+// JFIF and Adobe headers is taken: the reader gives the others a colour
+// profile, text or a turn. False, with target's pixels undefined, when the
+// file is not such a JPEG or any error stops the decode, so that the image
+// reader can take the file instead; its first warning is printed only when
+// the decode succeeds.
+bool decodePlainJpeg(const QString& path, QImage& target);
+
+}  // namespace pm

@@ -1,0 +1,173 @@
+// The JPEG decode straight into the surface's layout: for every kind of JPEG
+// file, opening it gives exactly what the image reader gives, and the direct
+// decode takes the plain colour ones and leaves the rest to the reader.
+#include "files/jpeg_reader.h"
+#include "files/picture_files.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace {
+
+struct JpegCase {
+    const char* name;
+    int width, height;
+    J_COLOR_SPACE input;   // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+    J_COLOR_SPACE stored;  // the colour space the file declares
+    int lumaH, lumaV;      // sampling factors of the first component
+    bool progressive;
+    int restartRows;
+    int densityUnit, densityX, densityY;
+    int marker;                // an extra marker written after the header, 0 for none
+    const char* markerData;
+    int cut;                   // bytes cut off the end; below 0, minus the bytes kept
+    int flipAt;                // offset from the end of a byte inverted, 0 for none
+    bool direct;               // whether the direct decode takes it
+};
+
+// Gradients with fine detail in every channel, so that subsampling and the
+// colour conversion show in the pixels.
+std::vector<JSAMPLE> pattern(int w, int h, int components) {
+    std::vector<JSAMPLE> px(static_cast<std::size_t>(w) * h * components);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < components; ++c)
+                px[(static_cast<std::size_t>(y) * w + x) * components + c] =
+                    static_cast<JSAMPLE>((x * (3 + c) + y * (5 - c) + ((x * y) >> (c + 1))) & 255);
+    return px;
+}
+
+QByteArray writeJpeg(const JpegCase& c) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(c.width);
+    info.image_height = static_cast<JDIMENSION>(c.height);
+    info.input_components = c.input == JCS_RGB ? 3 : c.input == JCS_CMYK ? 4 : 1;
+    info.in_color_space = c.input;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, c.stored);
+    jpeg_set_quality(&info, 80, TRUE);
+    info.comp_info[0].h_samp_factor = c.lumaH;
+    info.comp_info[0].v_samp_factor = c.lumaV;
+    if (c.progressive) jpeg_simple_progression(&info);
+    info.restart_in_rows = c.restartRows;
+    info.density_unit = static_cast<UINT8>(c.densityUnit);
+    info.X_density = static_cast<UINT16>(c.densityX);
+    info.Y_density = static_cast<UINT16>(c.densityY);
+    jpeg_start_compress(&info, TRUE);
+    if (c.marker)
+        jpeg_write_marker(&info, c.marker, reinterpret_cast<const JOCTET*>(c.markerData),
+                          static_cast<unsigned>(std::char_traits<char>::length(c.markerData)));
+    const std::vector<JSAMPLE> px = pattern(c.width, c.height, info.input_components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(px.data()) +
+                       static_cast<std::size_t>(info.next_scanline) * c.width * info.input_components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    if (c.flipAt) bytes[bytes.size() - c.flipAt] = static_cast<char>(~bytes[bytes.size() - c.flipAt]);
+    return bytes.left(c.cut < 0 ? -c.cut : bytes.size() - c.cut);
+}
+
+// An ICC block too short to be a profile still names one.
+constexpr char kIcc[] = "ICC_PROFILE";
+constexpr char kExif[] = "Exif";
+
+const JpegCase kCases[] = {
+    // name             w    h   input          stored         H  V  prog  rst  unit  dx   dy  marker          data   cut flip direct
+    {"h2v2",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
+    {"h1v1",           97,  61, JCS_RGB,       JCS_YCbCr,     1, 1, false, 0,   1,   96,  96, 0,              "",    0,  0,   true},
+    {"h2v1",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 1, false, 0,   0,   1,   1,  0,              "",    0,  0,   true},
+    {"h1v2",           97,  61, JCS_RGB,       JCS_YCbCr,     1, 2, false, 0,   2,   38,  40, 0,              "",    0,  0,   true},
+    {"progressive",    130, 67, JCS_RGB,       JCS_YCbCr,     2, 2, true,  0,   1,   300, 150, 0,             "",    0,  0,   true},
+    {"restarts",       97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 1,   1,   72,  72, 0,              "",    0,  0,   true},
+    {"stored_rgb",     50,  33, JCS_RGB,       JCS_RGB,       1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
+    {"one_pixel",      1,   1,  JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
+    {"cut_short",      97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    900, 0,  true},
+    {"progressive_cut",130, 67, JCS_RGB,       JCS_YCbCr,     2, 2, true,  0,   1,   72,  72, 0,              "",    700, 0,  true},
+    {"bad_byte",       97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  400, true},
+    {"comment",        97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_COM,       "Description: a comment", 0, 0, false},
+    {"exif",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_APP0 + 1,  kExif, 0,  0,   false},
+    {"icc",            97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_APP0 + 2,  kIcc,  0,  0,   false},
+    {"gray",           97,  61, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
+    {"cmyk",           97,  61, JCS_CMYK,      JCS_CMYK,      1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
+    {"ycck",           97,  61, JCS_CMYK,      JCS_YCCK,      2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
+    {"header_only",    97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    -150, 0, false},
+};
+
+class JpegFile : public ::testing::TestWithParam<JpegCase> {
+protected:
+    void SetUp() override {
+        path = dir.filePath(QString::fromLatin1(GetParam().name) + ".jpg");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(writeJpeg(GetParam()));
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_P(JpegFile, OpensToExactlyWhatTheImageReaderGives) {
+    QImageReader reader(path);
+    const QImage want = reader.read();
+    const std::optional<QImage> got = pm::loadPicture(path);
+    ASSERT_EQ(got.has_value(), !want.isNull()) << reader.errorString().toStdString();
+    if (want.isNull()) return;
+    EXPECT_EQ(*got, want.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(got->dotsPerMeterX(), want.dotsPerMeterX());
+    EXPECT_EQ(got->dotsPerMeterY(), want.dotsPerMeterY());
+    EXPECT_EQ(got->colorSpace(), want.colorSpace());
+    EXPECT_EQ(got->textKeys(), want.textKeys());
+}
+
+TEST_P(JpegFile, TheDirectDecodeTakesOnlyPlainColourJpegs) {
+    QSize size = QImageReader(path).size();
+    if (!size.isValid()) size = QSize(GetParam().width, GetParam().height);
+    QImage target(size, QImage::Format_RGB32);
+    target.fill(0x12345678u);
+    ASSERT_EQ(pm::decodePlainJpeg(path, target), GetParam().direct);
+    if (GetParam().direct) EXPECT_EQ(target, QImageReader(path).read());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegFile, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A target of another size or layout than the file's is never written.
+TEST(JpegReader, LeavesATargetOfAnotherShapeAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(writeJpeg(kCases[0]));
+    f.close();
+    for (QImage target : {QImage(96, 61, QImage::Format_RGB32), QImage(97, 60, QImage::Format_RGB32),
+                          QImage(97, 61, QImage::Format_ARGB32)}) {
+        target.fill(0x12345678u);
+        const QImage before = target;
+        EXPECT_FALSE(pm::decodePlainJpeg(path, target));
+        EXPECT_EQ(target, before.copy());
+    }
+    QImage none;
+    EXPECT_FALSE(pm::decodePlainJpeg(dir.filePath("missing.jpg"), none));
+}
+
+}  // namespace
