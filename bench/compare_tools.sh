@@ -114,7 +114,7 @@ fcsv="$work/files.csv"
 # Repetitions interleaved, so that each command and its codec row see the same load.
 build/bench/pelumover_file_bench --benchmark_format=csv --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
-  --benchmark_filter='BM_(OpenCommand|PlainDecode|SaveCommand|PlainEncodeReplacingWhole)/' 2>/dev/null >"$fcsv"
+  --benchmark_filter='BM_(OpenCommand/|PlainDecode/|PlainDecodeStraight|SaveCommand/|PlainEncodeReplacingWhole/)' 2>/dev/null >"$fcsv"
 file_ours() { awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.3f", $3 }' "$fcsv"; }
 
 c++ -O2 -std=c++20 bench/vips_files.cpp -o "$work/vips_files" $(pkg-config --cflags --libs vips)
@@ -149,7 +149,8 @@ file_row() {  # name, command row, codec row, vips arguments..., --, ImageMagick
     "$i" "$(ratio "$i" "$c")" "$i1" "$(ratio "$i1" "$c")"
 }
 file_row "open bmp" BM_OpenCommand/0 BM_PlainDecode/0 open "$work/picture.bmp" -- "$work/picture.bmp" null:
-file_row "open jpeg 80" BM_OpenCommand/1 BM_PlainDecode/1 open "$work/picture.jpg" -- "$work/picture.jpg" null:
+# The JPEG is opened through libjpeg-turbo directly, so its codec column is that call.
+file_row "open jpeg 80" BM_OpenCommand/1 BM_PlainDecodeStraight open "$work/picture.jpg" -- "$work/picture.jpg" null:
 file_row "save bmp" BM_SaveCommand/0 BM_PlainEncodeReplacingWhole/0 save "$work/pixels.v" "$work/out.bmp" -- \
   "$work/pixels.mpc" -type TrueColor "BMP3:$work/out.bmp"
 file_row "save jpeg 80" BM_SaveCommand/1 BM_PlainEncodeReplacingWhole/1 save "$work/pixels.v" "$work/out.jpg[Q=80]" -- \

@@ -133,6 +133,11 @@ if copy:
 # Files: the command beside the plain codec.
 for kind, label in ((0, "BMP"), (1, "JPEG 80")):
     o, d = files.get(f"BM_OpenCommand/{kind}"), files.get(f"BM_PlainDecode/{kind}")
+    # The JPEG open calls libjpeg-turbo itself: its yardstick is that call,
+    # timed in turns with the open once the helper threads are at rest.
+    beside = files.get("BM_OpenBesideDecode")
+    if kind and beside and "open_ms" in beside:
+        o, d = {"us": beside["open_ms"] * 1e3}, {"us": beside["codec_ms"] * 1e3}
     if o and d:
         row(f"open {label} <= 1.2 x plain decode", f"{o['us'] / 1000:.2f} vs {d['us'] / 1000:.2f} ms ({o['us'] / d['us']:.2f}x)",
             o["us"] <= 1.2 * d["us"], "pelumover_file_bench --benchmark_filter='Open|Decode'")
