@@ -33,10 +33,13 @@ std::size_t journalBytes(const WriteJournal& j) {
 
 }  // namespace
 
-// A step with the packer keeps the size it had when it was handed over.
-std::size_t PictureHistory::sizeOf(const Step& step) {
-    return sizeof(Step) + imageBytes(step.background.picture) +
-           (step.packed ? step.packed->bytes() : journalBytes(step.pixels));
+// A step with the packer keeps the size it had when it was handed over. The
+// count kept beside the pixels is left out, so that the budget keeps what it
+// kept before there was one.
+std::size_t PictureHistory::sizeOf(Step& step) {
+    step.pixelBytes = journalBytes(step.pixels);
+    return sizeof(Step) - sizeof(step.pixelBytes) + imageBytes(step.background.picture) +
+           (step.packed ? step.packed->bytes() : step.pixelBytes);
 }
 
 std::size_t PictureHistory::packedSteps() const {
@@ -140,7 +143,7 @@ void PictureHistory::packDue() {
             return;
         }
         if (step.pixels.tiles.empty()) return;
-        const std::size_t n = journalBytes(step.pixels);
+        const std::size_t n = step.pixelBytes;
         if (!windowFull && unpackedTiles + n <= unpackedTileBytes_) {
             unpackedTiles += n;
             return;

@@ -77,9 +77,13 @@ private:
         bool packFailed = false;
         Background background;
         std::size_t bytes = 0;
+        // The bytes of `pixels`, counted with `bytes`, so that deciding what
+        // to pack never walks the tiles of every step again.
+        std::size_t pixelBytes = 0;
     };
 
-    static std::size_t sizeOf(const Step& step);
+    // Also counts the step's pixelBytes.
+    static std::size_t sizeOf(Step& step);
     static Background backgroundOf(const Surface& s, const PainterState& st);
     // Puts the journal's pixels in the image and keeps those they replace.
     static void exchangePixels(WriteJournal& j, Surface& s);

@@ -214,6 +214,10 @@ private:
         int tilesX = 0;
         std::vector<std::uint8_t> tileSaved;
         WriteJournal kept;
+        // The tile list of a dropped journal, emptied: the next journal
+        // grows into it instead of reallocating on the move.
+        std::vector<SavedTile> spareTileList;
+        std::size_t lastTileCount = 0;
         // The image of a dropped journal, of the current size; spare tiles
         // are kept by the shadow, whose worker fills them.
         QImage spareImage;

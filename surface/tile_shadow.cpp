@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -43,6 +44,26 @@ void relax(int turn) {
 void TileShadow::SpinLock::lock() {
     for (int turn = 0; f_.test_and_set(std::memory_order_acquire); ++turn)
         while (f_.test(std::memory_order_relaxed)) relax(turn++);
+}
+
+void TileShadow::copyTile(Buffer& into, const std::uint8_t* bits, std::ptrdiff_t stride, int x, int y, int w, int h) {
+    const std::size_t words = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const std::uint8_t* from = bits + static_cast<std::ptrdiff_t>(x) * 4;
+    if (into.size() < words) {
+        // A new buffer: grown row by row, so that no word is cleared first.
+        into.clear();
+        for (int r = 0; r < h; ++r) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y + r) * stride);
+            into.insert(into.end(), row, row + w);
+        }
+        return;
+    }
+    // A buffer used before keeps its size: the rows go straight in.
+    into.resize(words);
+    std::uint32_t* to = into.data();
+    for (int r = 0; r < h; ++r)
+        std::memcpy(to + static_cast<std::size_t>(r) * static_cast<std::size_t>(w),
+                    from + static_cast<std::ptrdiff_t>(y + r) * stride, static_cast<std::size_t>(w) * 4);
 }
 
 void TileShadow::setGridLocked(int width, int height) {
@@ -91,8 +112,8 @@ void TileShadow::letGoSome(int tx0, int ty0, int tx1, int ty1) {
 }
 
 void TileShadow::putSpareLocked(Buffer&& b) {
+    // Kept at its size, which the next copy of a tile of that size reuses.
     if (b.capacity() < kTileWords || spares_.size() >= kMaxSpareTiles) return;
-    b.clear();
     spares_.push_back(std::move(b));
 }
 
@@ -221,8 +242,6 @@ bool TileShadow::copyQueued(int& copied) {
             b = std::exchange(copy_[i], Buffer());
             if (b.capacity() < kTileWords) takeSpareLocked(b);
         }
-        // Row after row into the buffer, without clearing it first.
-        b.clear();
         try {
             b.reserve(kTileWords);
         } catch (const std::bad_alloc&) {
@@ -230,10 +249,7 @@ bool TileShadow::copyQueued(int& copied) {
             state_[i].store(kLoose, std::memory_order_release);
             continue;
         }
-        for (int r = 0; r < h; ++r) {
-            const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (y + r) * stride) + x;
-            b.insert(b.end(), from, from + w);
-        }
+        copyTile(b, bits, stride, x, y, w, h);
         copy_[i] = std::move(b);
         state_[i].store(kFresh, std::memory_order_release);
         ++copied;

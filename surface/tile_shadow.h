@@ -67,6 +67,11 @@ public:
     // tile unwritten until it is let go or taken.
     void refresh(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height);
 
+    // Copies the tile at (x, y), w by h pixels, of these rows into `into`,
+    // row after row; `into` has room for a whole tile already. What it held
+    // is written over, never cleared first.
+    static void copyTile(Buffer& into, const std::uint8_t* bits, std::ptrdiff_t stride, int x, int y, int w, int h);
+
     // Buffers of dropped journals, kept for later copies: the member `px`
     // of each element of `items`.
     template <class Items>

@@ -8,6 +8,15 @@
 
 namespace pm {
 
+namespace {
+
+// The most tiles a journal's list is made room for in advance: more than
+// strokes keep, few enough that the room a step holds without counting it
+// stays small.
+constexpr std::size_t kTileListRoom = 1024;
+
+}  // namespace
+
 Surface::~Surface() { jr_.shadow.stop(); }
 
 void Surface::startJournal() {
@@ -15,6 +24,9 @@ void Surface::startJournal() {
     const int tilesY = (h_ + kJournalTile - 1) / kJournalTile;
     jr_.tileSaved.assign(static_cast<std::size_t>(jr_.tilesX) * static_cast<std::size_t>(tilesY), 0);
     jr_.kept = {};
+    jr_.kept.tiles = std::exchange(jr_.spareTileList, {});
+    // Without a dropped list, room for as many tiles as the last journal kept.
+    jr_.kept.tiles.reserve(std::min(jr_.lastTileCount, kTileListRoom));
     jr_.on = true;
     jr_.shadow.stepOpened();
 }
@@ -23,6 +35,7 @@ WriteJournal Surface::takeJournal() {
     jr_.on = false;
     WriteJournal j = std::move(jr_.kept);
     jr_.kept = {};
+    jr_.lastTileCount = j.tiles.size();
     // What this journal wrote is copied again while the hand moves on.
     jr_.shadow.refresh(img_.constBits(), img_.bytesPerLine(), w_, h_);
     return j;
@@ -75,6 +88,10 @@ bool Surface::takeSpareImage(QImage& into) {
 
 void Surface::recycle(WriteJournal&& j) {
     jr_.shadow.putSpares(j.tiles);
+    if (j.tiles.capacity() > jr_.spareTileList.capacity() && j.tiles.capacity() <= kTileListRoom) {
+        j.tiles.clear();
+        jr_.spareTileList = std::move(j.tiles);
+    }
     if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img_.size() && j.replaced->format() == img_.format())
         jr_.spareImage = std::move(*j.replaced);
     j = {};
@@ -101,14 +118,10 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
             SavedTile t{tx * kJournalTile, ty * kJournalTile, std::min(kJournalTile, w_ - tx * kJournalTile),
                         std::min(kJournalTile, h_ - ty * kJournalTile), {}};
             // The shadow's copy when it has one; else a buffer it hands
-            // back, filled row by row without clearing it first.
+            // back, or a new one, filled here.
             if (!jr_.shadow.take(tx, ty, t.px)) {
-                t.px.clear();
-                t.px.reserve(TileShadow::kTileWords);
-                for (int y = 0; y < t.h; ++y) {
-                    const auto* from = reinterpret_cast<const std::uint32_t*>(bits + (t.y + y) * stride) + t.x;
-                    t.px.insert(t.px.end(), from, from + t.w);
-                }
+                if (t.px.capacity() < TileShadow::kTileWords) t.px.reserve(TileShadow::kTileWords);
+                TileShadow::copyTile(t.px, bits, stride, t.x, t.y, t.w, t.h);
             }
             jr_.kept.tiles.push_back(std::move(t));
         }
