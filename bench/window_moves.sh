@@ -81,10 +81,9 @@ cpu_ns() {  # CPU time of every thread of process $1, in nanoseconds
 drive() {
   local dir=$1
   shift
-  (cd "$dir" && PELUMOVER_DIRTY_SHARE=1 exec "$@" >"$work/app.log" 2>&1) &
-  local pid=$! before after last now t0 t1
-  xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' >/dev/null
-  sleep 0.7  # let the window settle
+  : >"$work/app.log"  # this run's report only
+  x_start not_started "$dir" env PELUMOVER_DIRTY_SHARE=1 "$@"
+  local pid=$app before after last now t0 t1
   before=$(cpu_ns $pid)
   t0=$(date +%s%N)
   xdotool "$work/moves.xdo"
@@ -116,12 +115,12 @@ for c in "${cases[@]}"; do
   brush=${c%:*}
   width=${c#*:}
   echo "window_moves: brush $brush at width $width" >&2
-  app=$work/app
-  rm -rf "$app"
-  mkdir -p "$app"
-  cp "$bin" "$app/pelumover"
-  printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$app/pic-ini.dat"
-  drive "$app" ./pelumover
+  dir=$work/app
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$bin" "$dir/pelumover"
+  printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$dir/pic-ini.dat"
+  drive "$dir" ./pelumover
   rows+=("$brush $width $cpu $wall ${share:--}")
 done
 yard1=$(yardstick)

@@ -21,12 +21,9 @@ mkdir "$work/app"
 cp "$prog" "$work/app/pelumover"
 # A red to start with, mode 1, brush 0, width 10, a white background.
 printf '220,40,40,10,1,0,,,16777215\r\n' >"$work/app/pic-ini.dat"
-(cd "$work/app" && exec env XDG_CONFIG_HOME="$work/config" ./pelumover >/dev/null 2>&1) &
-pids+=($!)
-wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1)
-sleep 1
-vx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
-vy=$(($(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}') + 19))  # below the menu bar
+x_start not_started "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
+vx=$cx
+vy=$((cy + 19))  # below the menu bar
 
 titles=(35 97 153 215 276)  # メニュー 画像処理 色選択 描画筆選択 筆太さ
 popup() { xwininfo -root -tree | awk '/"pelumover": \("pelumover" "pelumover"\)/ { print $(NF-1) }' | sed 's/[x+]/ /g' | tail -1; }

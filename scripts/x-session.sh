@@ -5,6 +5,15 @@
 #   x_session WIDTH HEIGHT NOT_STARTED
 # starts the session and exports DISPLAY; when Xvfb cannot start it runs
 # NOT_STARTED with the reason (e.g. a function that skips the test).
+#   x_start FAILED DIR COMMAND...
+# runs COMMAND (the program) in DIR with its output added to $work/app.log,
+# as `app` and in `pids`; waits up to 10 s for its main window to show and
+# gives the window manager a second to frame it, then sets `wid`, the client
+# area on the screen (`cx` `cy` `cw` `ch`) and the frame's extents around it
+# (`el` `er` `et` `eb`). Runs FAILED "no window" when none shows.
+#   x_close FAILED
+# clicks the close button at the right of the frame's title bar and waits up
+# to 5 s for `app` to end with status 0; runs FAILED with the reason if not.
 work=$(mktemp -d)
 pids=()
 x_cleanup() {
@@ -27,4 +36,28 @@ x_session() {
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   sleep 0.5
+}
+
+x_start() {
+  local failed=$1 dir=$2 info
+  shift 2
+  (cd "$dir" && exec "$@" >>"$work/app.log" 2>&1) &
+  app=$!
+  pids+=($app)
+  wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || "$failed" "no window"
+  sleep 1
+  info=$(xwininfo -id "$wid")
+  cx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  cy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  cw=$(awk '/Width:/ {print $2}' <<<"$info")
+  ch=$(awk '/Height:/ {print $2}' <<<"$info")
+  read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+}
+
+x_close() {
+  local failed=$1
+  xdotool mousemove $((cx + cw + er - 12)) $((cy - et + et / 2)) sleep 0.2 click 1
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && "$failed" "still running after the close button"
+  wait "$app" || "$failed" "ended with status $?: $(tail -c 600 "$work/app.log")"
 }

@@ -59,18 +59,8 @@ script="$work/session.pms"
 : >"$script"
 r() { echo "$*" >>"$script"; }  # the same action for the runner
 
-app=
 start() {
-  (cd "$work/app" && exec env XDG_CONFIG_HOME="$work/config" ./pelumover >>"$work/app.log" 2>&1) &
-  app=$!
-  pids+=($app)
-  wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || fail "no window"
-  sleep 1
-  cx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
-  cy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
-  cw=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
-  ch=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
-  read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
   shot
   # The surface starts below the menu bar, where the column 68 pixels in
   # meets the swatch (960 twips in at 15 twips per pixel, 64 pixels).
@@ -79,12 +69,6 @@ start() {
   [ -n "${sy:-}" ] || fail "no swatch showing $1"
   vx=$cx
   vy=$((cy + sy))
-}
-stop() {  # the window manager's close button, the rightmost in the title bar
-  xdotool mousemove $((W - 12)) $((et / 2)) sleep 0.2 click 1
-  for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-  kill -0 $app 2>/dev/null && fail "still running after the close button"
-  wait $app || fail "ended with status $?"
 }
 shot() { import -window root "$work/shot.png"; }
 pixel() {  # pixel X Y of the last screenshot as "r,g,b"
@@ -220,7 +204,7 @@ answer Return; r "dialog $work/run/猫の絵.bmp"; r "confirm yes"; r "menu bmps
 pick 0 2 4  # jpg保存, 80
 dialog_path "$box/猫.jpg"
 answer Return; r "dialog $work/run/猫.jpg"; r "confirm yes"; r "menu jpg80"
-stop
+x_close fail
 r "close"
 
 # The same session through the runner, at the window's sizes.
@@ -260,7 +244,7 @@ stroke 300 650 25 -3 30
 pick 0 1
 dialog_path "$box/二回目.bmp"
 answer Return; r "dialog $work/run/二回目.bmp"; r "confirm yes"; r "menu bmpsave"
-stop
+x_close fail
 r "close"
 run_script "$script" "$work/runner2.log"
 same "$box/二回目.bmp" "$work/run/二回目.bmp" "BMP save after the restart"

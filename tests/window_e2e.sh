@@ -27,18 +27,9 @@ mkdir "$work/app"
 cp "$prog" "$work/app/pelumover"
 # Saved: grey 100,100,100, width 5, mode 1, the mist brush, white background.
 printf '100,100,100,5,1,5,,,16777215\r\n' >"$work/app/pic-ini.dat"
-(cd "$work/app" && exec ./pelumover >"$work/app.log" 2>&1) &
-app=$!
-pids+=($app)
-wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || fail "no window"
-sleep 1
+x_start fail "$work/app" ./pelumover
 
 # The whole frame on the screen: the client area inside the frame's extents.
-cx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
-cy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
-cw=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
-ch=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
-read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 [ $((cx - el)) -eq 0 ] && [ $((cy - et)) -eq 0 ] || fail "frame not at the screen's corner: client at $cx,$cy, extents $el $er $et $eb"
 [ $((cw + el + er)) -eq $W ] && [ $((ch + et + eb)) -eq $H ] || fail "frame not the screen's size: client ${cw}x$ch, extents $el $er $et $eb"
 
@@ -89,11 +80,8 @@ done
 [ "$(pixel $((vx + 500)) $((vy + 310)))" = "255,255,255" ] || fail "the stroke is wider than 8 pixels"
 [ "$(pixel $((vx + 500)) $((vy + 500)))" = "255,255,255" ] || fail "paint where no stroke went"
 
-# Close with the window manager's close button, the rightmost in the title bar.
-xdotool mousemove $((W - 12)) $((et / 2)) sleep 0.2 click 1
-for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-kill -0 $app 2>/dev/null && fail "still running after the close button"
-wait $app || fail "ended with status $?: $(tail -c 600 "$work/app.log")"
+# Close with the window manager's close button.
+x_close fail
 want=$(printf '%s,105,100,10,1,0,,,16777215\r' "$red")
 got=$(cat "$work/app/pic-ini.dat")
 [ "$got" = "$want" ] || fail "settings file: $(printf %q "$got"), want $(printf %q "$want")"

@@ -35,7 +35,6 @@ shot() { import -window root "$1"; }
 # corner cover the surface; they are left out of the comparison.
 controls="rectangle 0,0 80,56"
 
-app=
 start() {  # start BRUSH WIDTH: a fresh program folder and runner folder with these settings
   rm -rf "$work/app" "$work/run"
   mkdir -p "$work/app" "$work/run"
@@ -43,16 +42,7 @@ start() {  # start BRUSH WIDTH: a fresh program folder and runner folder with th
   # Grey 100,100,100 in colour mode 1, a white background.
   printf '100,100,100,%s,1,%s,,,16777215\r\n' "$2" "$1" >"$work/app/pic-ini.dat"
   cp "$work/app/pic-ini.dat" "$work/run/pic-ini.dat"
-  (cd "$work/app" && exec env XDG_CONFIG_HOME="$work/config" ./pelumover >>"$work/app.log" 2>&1) &
-  app=$!
-  pids+=($app)
-  wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || fail "no window"
-  sleep 1
-  cx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
-  cy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
-  cw=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
-  ch=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
-  read -r _ _ et _ < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
   shot "$work/shot.png"
   # The surface starts below the menu bar, where the column 68 pixels in
   # meets the swatch in the saved grey.
@@ -83,10 +73,7 @@ stroke() {  # stroke X0 Y0 DX DY N: down, N moves of (DX, DY), up; then a screen
   shots+=("$n")
 }
 stop() {  # the window manager's close button, then the same moves through the runner
-  xdotool mousemove $((W - 12)) $((et / 2)) sleep 0.2 click 1
-  for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-  kill -0 $app 2>/dev/null && fail "still running after the close button"
-  wait $app || fail "ended with status $?: $(tail -c 600 "$work/app.log")"
+  x_close fail
   (cd "$work/run" && QT_QPA_PLATFORM=offscreen "$runner" --screen $W $H --client $vw $vh --tpp 15 --dir "$work/run" "$script") \
     >"$work/runner.log" 2>&1 || fail "runner: $(tail -3 "$work/runner.log")"
   local n got
