@@ -366,6 +366,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 void MainWindow::coverScreen(const QRect& screen) {
     screen_ = screen;
     placing_ = 8;
+    framingLooks_ = 40;
     setGeometry(screen);
 }
 
@@ -379,11 +380,21 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
 void MainWindow::fitFrame() {
     if (placing_ <= 0 || !isVisible()) return;
     // The frame is known only once the window manager has put one around
-    // the window, so this runs again when the window is first shown and on
-    // every move and resize the window manager makes.
-    const QRect frame = frameGeometry(), client = geometry();
-    const QRect want = screen_.marginsRemoved(QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                                       frame.right() - client.right(), frame.bottom() - client.bottom()));
+    // the window, so this runs when the window is first shown and on every
+    // move and resize the window manager makes. The frame is asked of the
+    // window itself: the widget's copy is brought up to date only on a move
+    // or resize, and the window manager may frame the window with neither.
+    // Until a frame is reported, look again shortly (for two seconds at
+    // most, as there may be no window manager at all).
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        if (framingLooks_ > 0) {
+            --framingLooks_;
+            QTimer::singleShot(50, this, &MainWindow::fitFrame);
+        }
+        return;
+    }
+    const QRect client = geometry(), want = screen_.marginsRemoved(frame);
     if (want.isEmpty() || client == want) return;
     --placing_;
     setGeometry(want);
