@@ -90,6 +90,38 @@ void BM_WindowStroke(benchmark::State& state) {
                    std::to_string(state.range(4)));
 }
 
+// A stroke whose moves come faster than the frames: the window shows what
+// `framed` moves dirtied in one frame, as when a 500 Hz mouse meets a 60 Hz
+// screen. Args: window width, height, brush, pen width, moves per frame.
+void BM_WindowFramedStroke(benchmark::State& state) {
+    WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    s.form->clickMenu("fu" + std::to_string(state.range(3)));
+    s.form->clickMenu("f" + std::to_string(state.range(2)));
+    s.win->sync();
+    s.settle();
+    const int framed = static_cast<int>(state.range(4));
+    long stroke = 0;
+    for (auto _ : state) {
+        float x, y;
+        point(stroke, 0, x, y);
+        s.send(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+        s.settle();
+        for (int i = 1; i <= kMoves; ++i) {
+            point(stroke, i, x, y);
+            s.send(QEvent::MouseMove, x, y, Qt::LeftButton);
+            if (i % framed == 0) s.settle();
+        }
+        s.send(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+        s.settle();
+        ++stroke;
+    }
+    state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                  benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
+                   std::to_string(state.range(2)) + " pen " + std::to_string(state.range(3)) + ", " +
+                   std::to_string(framed) + " moves a frame");
+}
+
 // The whole window repainted, as after a filter.
 void BM_WindowFullRepaint(benchmark::State& state) {
     WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -109,6 +141,12 @@ BENCHMARK(BM_WindowStroke)
     ->Args({640, 480, 0, 100, 1})
     ->Args({1920, 1080, 0, 10, 4})
     ->Args({640, 480, 0, 10, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFramedStroke)
+    ->Args({1920, 1080, 5, 100, 8})
+    ->Args({1920, 1080, 6, 100, 8})
+    ->Args({1920, 1080, 7, 100, 8})
+    ->Args({1920, 1080, 0, 100, 8})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowFullRepaint)->Args({1920, 1080})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 

@@ -301,7 +301,7 @@ void MainWindow::syncWidgets() {
 }
 
 void MainWindow::repaintLater(const DirtyRects& dirty) {
-    pending_.add(dirty);
+    for (const QRect& r : dirty) pending_.add(r);
     if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
@@ -322,8 +322,7 @@ void MainWindow::presentNow() {
     // Enabling updates again repaints each widget whole.
     for (int i = 0; i < held_; ++i) heldWidgets_[static_cast<size_t>(i)]->setUpdatesEnabled(true);
     held_ = 0;
-    for (const QRect& r : pending_) view_->update(toWindow(r, scale_));
-    pending_.clear();
+    pending_.drain([this](const QRect& r) { view_->update(toWindow(r, scale_)); });
     sinceFrame_.restart();
 }
 

@@ -3,6 +3,7 @@
 // Form1; after each call the widgets are synced from the model.
 #include "form/form1.h"
 #include "gui/dirty_meter.h"
+#include "gui/dirty_tiles.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -114,8 +115,8 @@ private:
 
     // Repaints go to the screen at most once a frame: moves come faster
     // than the screen refreshes, and each flush to the X server costs about
-    // as much as the whole move. What waits is kept as a few rectangles.
-    DirtyRects pending_;
+    // as much as the whole move. What waits is kept as tiles.
+    DirtyTiles pending_;
     // The sliders and the swatch whose repaint waits for the frame.
     void holdRepaint(QWidget* w);
     std::array<QWidget*, 4> heldWidgets_{};

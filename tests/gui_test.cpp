@@ -2,6 +2,7 @@
 // draws, and check marks that follow the menus on the next move.
 #include "gui/main_window.h"
 #include "gui/colour_slider.h"
+#include "gui/dirty_tiles.h"
 #include "base/quiet_services.h"
 
 #include <QAction>
@@ -390,6 +391,90 @@ TEST(DirtyMeter, TheWindowCountsTheMovesOfAStrokeAndReportsWhenClosed) {
     // Each move dirties a segment 20 pixels long and 8 wide, with its round ends.
     EXPECT_GT(share, 20.0 * 8 / (400 * 300));
     EXPECT_LT(share, 40.0 * 16 / (400 * 300));
+}
+
+}  // namespace
+
+namespace {
+
+// What the window holds for its next frame.
+std::vector<QRect> drained(pm::DirtyTiles& t) {
+    std::vector<QRect> out;
+    t.drain([&](const QRect& r) { out.push_back(r); });
+    return out;
+}
+
+// Each tile a rectangle touches, as a region of whole tiles.
+QRegion tilesUnder(const QRegion& g) {
+    constexpr int k = pm::DirtyTiles::kTile;
+    QRegion tiles;
+    for (const QRect& r : g) {
+        const int x0 = r.left() / k * k, y0 = r.top() / k * k;
+        tiles += QRect(QPoint(x0, y0), QPoint((r.right() / k + 1) * k - 1, (r.bottom() / k + 1) * k - 1));
+    }
+    return tiles;
+}
+
+TEST(DirtyTiles, WhatIsHandedOverCoversEveryMarkOnlyNearItAndNeverTwice) {
+    struct Case {
+        const char* what;
+        std::vector<QRect> marks;
+    };
+    const Case cases[] = {
+        {"one pixel", {QRect(37, 41, 1, 1)}},
+        {"dots at opposite corners", {QRect(0, 0, 3, 3), QRect(1900, 1060, 20, 20)}},
+        {"a tall bar and a wide one crossing it", {QRect(100, 0, 5, 1000), QRect(0, 500, 1000, 7)}},
+        {"edges of tiles", {QRect(15, 15, 2, 2), QRect(32, 0, 16, 16), QRect(47, 47, 1, 1)}},
+        {"marks past the left and top edges", {QRect(-20, -30, 40, 50)}},
+        {"nested and overlapping", {QRect(10, 10, 300, 200), QRect(50, 50, 10, 10), QRect(200, 150, 300, 300)}},
+    };
+    for (const Case& c : cases) {
+        pm::DirtyTiles t;
+        QRegion marked;
+        for (const QRect& r : c.marks) {
+            t.add(r);
+            marked += r & QRect(0, 0, 1 << 20, 1 << 20);
+        }
+        ASSERT_FALSE(t.isEmpty()) << c.what;
+        const std::vector<QRect> out = drained(t);
+        QRegion shown;
+        std::int64_t pixels = 0;
+        for (const QRect& r : out) {
+            pixels += std::int64_t(r.width()) * r.height();
+            shown += r;
+        }
+        EXPECT_EQ(shown.intersected(marked), marked) << c.what << ": a mark is left out";
+        const QRect extent(QPoint(0, 0), marked.boundingRect().bottomRight());
+        EXPECT_TRUE(shown.subtracted(tilesUnder(marked) & extent).isEmpty()) << c.what << ": beyond the marks' tiles";
+        std::int64_t unique = 0;
+        for (const QRect& r : shown) unique += std::int64_t(r.width()) * r.height();
+        EXPECT_EQ(pixels, unique) << c.what << ": a pixel handed over twice";
+        EXPECT_TRUE(t.isEmpty()) << c.what;
+        EXPECT_TRUE(drained(t).empty()) << c.what << ": handed over again";
+    }
+}
+
+TEST(DirtyTiles, ScatteredDotsOfManyMovesStayApartAndATallMarkStaysOneRectangle) {
+    // The dots of eight moves of a mist brush over a 1920 x 1080 screen.
+    pm::DirtyTiles t;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    std::int64_t dots = 0;
+    for (int i = 0; i < 80; ++i) {
+        t.add(QRect(next(1820), next(980), 101, 101));
+        dots += 101 * 101;
+    }
+    std::int64_t pixels = 0;
+    for (const QRect& r : drained(t)) pixels += std::int64_t(r.width()) * r.height();
+    // Each dot may round out to whole tiles, but what lies between the dots stays out.
+    EXPECT_LE(pixels, dots * 3 / 2);
+    EXPECT_LT(pixels, 1920 * 1080 * 3 / 4);
+
+    t.add(QRect(40, 20, 30, 900));
+    const std::vector<QRect> bar = drained(t);
+    ASSERT_EQ(bar.size(), 1u);
+    constexpr int k = pm::DirtyTiles::kTile;
+    EXPECT_EQ(bar[0], QRect(QPoint(40 / k * k, 20 / k * k), QPoint(69, 919)));
 }
 
 }  // namespace
