@@ -17,6 +17,11 @@ bool samePicture(const std::optional<QImage>& a, const std::optional<QImage>& b)
 
 std::size_t imageBytes(const std::optional<QImage>& p) { return p ? static_cast<std::size_t>(p->sizeInBytes()) : 0; }
 
+// Two images that share their pixels: held once, however many hold them.
+bool samePixels(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+    return a && b && a->constBits() == b->constBits();
+}
+
 bool tileUnchanged(const SavedTile& t, const QImage& img) {
     for (int y = 0; y < t.h; ++y)
         if (std::memcmp(t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
@@ -33,10 +38,14 @@ std::size_t journalBytes(const WriteJournal& j) {
 
 }  // namespace
 
-// A step with the packer keeps the size it had when it was handed over.
+// A step with the packer keeps the size it had when it was handed over. The
+// image a step keeps is often its background picture itself (an opened
+// picture the size of the image becomes the image): it is counted once.
 std::size_t PictureHistory::sizeOf(const Step& step) {
-    return sizeof(Step) + imageBytes(step.background.picture) +
-           (step.packed ? step.packed->bytes() : journalBytes(step.pixels));
+    if (step.packed) return sizeof(Step) + imageBytes(step.background.picture) + step.packed->bytes();
+    std::size_t pixels = journalBytes(step.pixels);
+    if (samePixels(step.pixels.replaced, step.background.picture)) pixels -= imageBytes(step.pixels.replaced);
+    return sizeof(Step) + imageBytes(step.background.picture) + pixels;
 }
 
 std::size_t PictureHistory::packedSteps() const {
@@ -124,8 +133,7 @@ void PictureHistory::trim(Surface& s) {
 void PictureHistory::pack(Step& step) {
     if (step.packing || step.packed || step.packFailed || !packable(step.pixels)) return;
     // An image that is the background picture itself stays held by it: packing would free nothing.
-    const std::optional<QImage>& picture = step.background.picture;
-    if (step.pixels.replaced && picture && step.pixels.replaced->constBits() == picture->constBits()) return;
+    if (samePixels(step.pixels.replaced, step.background.picture)) return;
     step.packing = packer_.submit(std::move(step.pixels));
     step.pixels = {};
 }
