@@ -176,25 +176,31 @@ BENCHMARK(BM_UndoRedoFullImage)
 // What recording adds to a full-screen filter: the filter through the form
 // (recorded as a step) and through the command table alone. Back to back,
 // the filters outrun the packer, and once the budget is reached each step
-// waits for it; settled, the packer finishes between filters (not timed),
-// as it does between the clicks of a hand.
+// waits for it; settled (1), the packer finishes between filters (not
+// timed); paced (2), the tile copier finishes too, as both do between the
+// clicks of a hand; cold (3), a hand's pause follows as well, which empties
+// the caches. The row not recorded runs back to back, with the image hot in
+// the cache, and cold: the recorded rows compare with the one of their kind.
 template <bool recorded>
 void BM_FilterStep(benchmark::State& state) {
     UndoSession s(0, 1);
     pm::Form1& f = *s.form;
     const pm::Command* c = pm::findCommand("g24");
     pm::Canvas cv = f.canvas();
-    const bool settled = state.range(0) != 0;
+    const int between = static_cast<int>(state.range(0));
     for (auto _ : state) {
         if (recorded) f.clickMenu("g24");
         else c->run(cv, c->arg);
-        if (settled) {
+        if (between > 0) {
             state.PauseTiming();
             f.history().settle(f.surf);
+            if (between > 1) f.surf.settleShadow();
+            if (between > 2) handPause();
             state.ResumeTiming();
         }
     }
-    state.SetLabel(std::string(recorded ? "recorded" : "not recorded") + (settled ? ", settled" : ""));
+    const char* betweenName[] = {"", ", settled", ", paced", ", paced, cold"};
+    state.SetLabel(std::string(recorded ? "recorded" : "not recorded") + betweenName[between]);
 }
-BENCHMARK_TEMPLATE(BM_FilterStep, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_FilterStep, false)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, true)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FilterStep, false)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);

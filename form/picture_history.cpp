@@ -17,6 +17,11 @@ bool samePicture(const std::optional<QImage>& a, const std::optional<QImage>& b)
 
 std::size_t imageBytes(const std::optional<QImage>& p) { return p ? static_cast<std::size_t>(p->sizeInBytes()) : 0; }
 
+// Two images that share their pixels: held once, however many hold them.
+bool samePixels(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+    return a && b && a->constBits() == b->constBits();
+}
+
 bool tileUnchanged(const SavedTile& t, const QImage& img) {
     for (int y = 0; y < t.h; ++y)
         if (std::memcmp(t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
@@ -34,12 +39,17 @@ std::size_t journalBytes(const WriteJournal& j) {
 }  // namespace
 
 // A step with the packer keeps the size it had when it was handed over. The
+// image a step keeps is often its background picture itself (an opened
+// picture the size of the image becomes the image): it is counted once. The
 // count kept beside the pixels is left out, so that the budget keeps what it
 // kept before there was one.
 std::size_t PictureHistory::sizeOf(Step& step) {
     step.pixelBytes = journalBytes(step.pixels);
-    return sizeof(Step) - sizeof(step.pixelBytes) + imageBytes(step.background.picture) +
-           (step.packed ? step.packed->bytes() : step.pixelBytes);
+    const std::size_t fixed = sizeof(Step) - sizeof(step.pixelBytes) + imageBytes(step.background.picture);
+    if (step.packed) return fixed + step.packed->bytes();
+    std::size_t pixels = step.pixelBytes;
+    if (samePixels(step.pixels.replaced, step.background.picture)) pixels -= imageBytes(step.pixels.replaced);
+    return fixed + pixels;
 }
 
 std::size_t PictureHistory::packedSteps() const {
@@ -127,8 +137,7 @@ void PictureHistory::trim(Surface& s) {
 void PictureHistory::pack(Step& step) {
     if (step.packing || step.packed || step.packFailed || !packable(step.pixels)) return;
     // An image that is the background picture itself stays held by it: packing would free nothing.
-    const std::optional<QImage>& picture = step.background.picture;
-    if (step.pixels.replaced && picture && step.pixels.replaced->constBits() == picture->constBits()) return;
+    if (samePixels(step.pixels.replaced, step.background.picture)) return;
     step.packing = packer_.submit(std::move(step.pixels));
     step.pixels = {};
 }

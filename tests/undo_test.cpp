@@ -808,6 +808,35 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
     for (int run = 0; run < 3; ++run) EXPECT_TRUE(session(false) == settled) << "run " << run;
 }
 
+// A picture opened on a surface of its very size becomes the image, so the
+// step of the next open keeps one image that is both its background picture
+// and the pixels it replaced: the budget holds as many of those steps as it
+// holds pictures, before undo and after it.
+TEST(PictureHistory, StepsOfOpenedPicturesCountTheirSharedImageOnce) {
+    const int w = 64, h = 64;
+    const size_t pictureBytes = w * h * 4;
+    pm::Surface s(w, h);
+    pm::PainterState st;
+    std::mt19937 gen(5);
+    pm::PictureHistory hist(8 * pictureBytes + pictureBytes / 2);
+    for (int i = 0; i < 20; ++i) {
+        QImage picture(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
+        picture.setDotsPerMeterX(s.image().dotsPerMeterX());
+        picture.setDotsPerMeterY(s.image().dotsPerMeterY());
+        hist.open(s, st);
+        s.setPicture(picture);
+        hist.close(s, st);
+        ASSERT_EQ(s.image().constBits(), s.picture()->constBits()) << "open " << i;
+    }
+    hist.settle(s);
+    EXPECT_EQ(hist.undoSteps(), 8u);
+    EXPECT_LE(hist.bytes(), 8 * pictureBytes + pictureBytes / 2);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(hist.undo(s, st)) << "undo " << i;
+    EXPECT_LE(hist.bytes(), 8 * pictureBytes + pictureBytes / 2);
+}
+
 TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
     start(1920, 1080);
     const struct {
