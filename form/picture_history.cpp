@@ -40,12 +40,12 @@ std::size_t journalBytes(const WriteJournal& j) {
 
 // A step with the packer keeps the size it had when it was handed over. The
 // image a step keeps is often its background picture itself (an opened
-// picture the size of the image becomes the image): it is counted once. The
-// count kept beside the pixels is left out, so that the budget keeps what it
-// kept before there was one.
+// picture the size of the image becomes the image); that picture is counted
+// with the others the steps hold. The count kept beside the pixels is left
+// out, so that the budget keeps what it kept before there was one.
 std::size_t PictureHistory::sizeOf(Step& step) {
     step.pixelBytes = journalBytes(step.pixels);
-    const std::size_t fixed = sizeof(Step) - sizeof(step.pixelBytes) + imageBytes(step.background.picture);
+    const std::size_t fixed = sizeof(Step) - sizeof(step.pixelBytes);
     if (step.packed) return fixed + step.packed->bytes();
     std::size_t pixels = step.pixelBytes;
     if (samePixels(step.pixels.replaced, step.background.picture)) pixels -= imageBytes(step.pixels.replaced);
@@ -56,6 +56,29 @@ std::size_t PictureHistory::packedSteps() const {
     const auto isPacked = [](const Step& step) { return step.packed.has_value(); };
     return static_cast<std::size_t>(std::count_if(done_.begin(), done_.end(), isPacked) +
                                     std::count_if(undone_.begin(), undone_.end(), isPacked));
+}
+
+void PictureHistory::holdPicture(const std::optional<QImage>& picture) {
+    if (!picture) return;
+    for (HeldPicture& p : pictures_)
+        if (p.key == picture->cacheKey()) {
+            ++p.refs;
+            return;
+        }
+    pictures_.push_back({picture->cacheKey(), 1});
+    bytes_ += imageBytes(picture);
+}
+
+void PictureHistory::releasePicture(const std::optional<QImage>& picture) {
+    if (!picture) return;
+    for (auto p = pictures_.begin(); p != pictures_.end(); ++p)
+        if (p->key == picture->cacheKey()) {
+            if (--p->refs == 0) {
+                bytes_ -= imageBytes(picture);
+                pictures_.erase(p);
+            }
+            return;
+        }
 }
 
 PictureHistory::Background PictureHistory::backgroundOf(const Surface& s, const PainterState& st) {
@@ -101,6 +124,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     step.background = std::move(before_);
     before_ = {};
     step.bytes = sizeOf(step);
+    holdPicture(step.background.picture);
 
     for (Step& u : undone_) {
         bytes_ -= u.bytes;
@@ -115,6 +139,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
 }
 
 void PictureHistory::drop(Step& step, Surface& s) {
+    releasePicture(step.background.picture);
     if (step.packing) packer_.abandon(step.packing);
     else s.recycle(std::move(step.pixels));
 }
@@ -225,6 +250,8 @@ bool PictureHistory::putBackPacked(const PackedJournal& p, Surface& s, WriteJour
 
 void PictureHistory::exchangeBackground(Step& step, Surface& s, PainterState& st) {
     Background current = backgroundOf(s, st);
+    holdPicture(current.picture);
+    releasePicture(step.background.picture);
     s.restoreBackground(step.background.backColor, std::move(step.background.picture));
     st.wi = step.background.wi;
     st.he = step.background.he;

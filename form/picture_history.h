@@ -82,15 +82,20 @@ private:
         std::size_t pixelBytes = 0;
     };
 
-    // Also counts the step's pixelBytes.
+    // Also counts the step's pixelBytes. The background picture is left
+    // out: steps hold it in common, and it is counted once, by holdPicture.
     static std::size_t sizeOf(Step& step);
+    // A picture the steps hold counts against the budget once, however many
+    // steps hold it, from the first that holds it until the last lets it go.
+    void holdPicture(const std::optional<QImage>& picture);
+    void releasePicture(const std::optional<QImage>& picture);
     static Background backgroundOf(const Surface& s, const PainterState& st);
     // Puts the journal's pixels in the image and keeps those they replace.
     static void exchangePixels(WriteJournal& j, Surface& s);
     // The same for packed pixels, those replaced going into `replaced`;
     // false, with the image as it was, when they do not come back whole.
     bool putBackPacked(const PackedJournal& p, Surface& s, WriteJournal& replaced);
-    static void exchangeBackground(Step& step, Surface& s, PainterState& st);
+    void exchangeBackground(Step& step, Surface& s, PainterState& st);
     template <class From, class To>
     bool exchangeLast(From& from, To& to, Surface& s, PainterState& st);
     // Drops the oldest steps over the limits; their buffers go back to the surface.
@@ -108,6 +113,11 @@ private:
     std::size_t unpackedTileBytes_;
     std::size_t bytes_ = 0;
     std::size_t recorded_ = 0;
+    struct HeldPicture {
+        qint64 key;
+        std::size_t refs;
+    };
+    std::vector<HeldPicture> pictures_;
     std::deque<Step> done_;
     std::vector<Step> undone_;
     bool open_ = false;

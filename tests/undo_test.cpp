@@ -837,6 +837,45 @@ TEST(PictureHistory, StepsOfOpenedPicturesCountTheirSharedImageOnce) {
     EXPECT_LE(hist.bytes(), 8 * pictureBytes + pictureBytes / 2);
 }
 
+// Every step after an open keeps the opened picture as its background; the
+// steps share it, so the budget counts it once and keeps the strokes drawn on
+// it, and undoing them all brings back the picture as it was opened.
+TEST(PictureHistory, StrokesOnAnOpenedPictureCountThePictureOnce) {
+    const int w = 256, h = 256;
+    const size_t pictureBytes = w * h * 4;
+    pm::Surface s(w, h);
+    pm::PainterState st;
+    std::mt19937 gen(9);
+    const size_t budget = 5 * pictureBytes;
+    pm::PictureHistory hist(budget);
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
+    picture.setDotsPerMeterX(s.image().dotsPerMeterX());
+    picture.setDotsPerMeterY(s.image().dotsPerMeterY());
+    hist.open(s, st);
+    s.setPicture(picture);
+    hist.close(s, st);
+    const QImage opened = s.image().copy();
+    const int strokes = 30;
+    for (int i = 0; i < strokes; ++i) {
+        hist.open(s, st);
+        scribbleNoise(s, QRect((i % 4) * 64 + 3, (i / 4 % 4) * 64 + 5, 8, 8), gen);
+        hist.close(s, st);
+    }
+    hist.settle(s);
+    EXPECT_EQ(hist.undoSteps(), size_t{strokes + 1});
+    EXPECT_LE(hist.bytes(), budget);
+    for (int i = 0; i < strokes; ++i) ASSERT_TRUE(hist.undo(s, st)) << "undo " << i;
+    EXPECT_EQ(s.image(), opened);
+    EXPECT_LE(hist.bytes(), budget);
+    ASSERT_TRUE(hist.undo(s, st));
+    EXPECT_FALSE(s.picture().has_value());
+    for (int i = 0; i <= strokes; ++i) ASSERT_TRUE(hist.redo(s, st)) << "redo " << i;
+    EXPECT_EQ(hist.redoSteps(), 0u);
+    EXPECT_LE(hist.bytes(), budget);
+}
+
 TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
     start(1920, 1080);
     const struct {
