@@ -9,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace pmbench {
 
@@ -73,6 +75,25 @@ inline void movesAlongPath(benchmark::State& state, pm::Form1& f) {
         pathPoint(i++, x, y);
         f.mouseMove(1, 0, x, y);
         if (!f.st.drawing) f.mouseDown(1, 0, x, y);
+    }
+}
+
+// The same moves with the clock stopped for `gap` between them, as a real
+// stream of mouse moves leaves the program idle: the image has then left
+// the caches and the core may have slowed, so that a move which paints most
+// of the screen costs several times what it does back to back.
+inline void spacedMovesAlongPath(benchmark::State& state, pm::Form1& f, std::chrono::microseconds gap) {
+    float x, y;
+    pathPoint(0, x, y);
+    f.mouseDown(1, 0, x, y);
+    long i = 1;
+    for (auto _ : state) {
+        pathPoint(i++, x, y);
+        f.mouseMove(1, 0, x, y);
+        if (!f.st.drawing) f.mouseDown(1, 0, x, y);
+        state.PauseTiming();
+        std::this_thread::sleep_for(gap);
+        state.ResumeTiming();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ void BM_BrushMoveSolidFill(benchmark::State& state) {
     s.form->surf.fillColor = 0x00ff00;
     pmbench::movesAlongPath(state, *s.form);
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " solid fill");
+}
+
+// Moves 2 ms apart, as bench/window_moves.sh sends them to the real window:
+// the brushes that paint most of the screen on every move, beside the
+// fill brush and a narrow pen.
+void BM_BrushMoveSpaced(benchmark::State& state) {
+    Session s;
+    pmbench::choose(*s.form, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    pmbench::spacedMovesAlongPath(state, *s.form, std::chrono::milliseconds(2));
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " 2 ms apart");
 }
 
 // Start-up to a form ready for the first event: the form built over a
@@ -84,6 +95,14 @@ void brushArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_BrushMove)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrushMoveSolidFill)->ArgsProduct({{9, 10, 11}, {1, 10, 100}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushMoveSpaced)
+    ->Args({33, 100})
+    ->Args({44, 100})
+    ->Args({45, 100})
+    ->Args({30, 100})
+    ->Args({0, 10})
+    ->Iterations(1000)  // a narrow pen would otherwise sleep through minutes of gaps
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupToReadyForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourStep)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_IdleMove)->DenseRange(1, 11)->Unit(benchmark::kNanosecond);
