@@ -105,26 +105,36 @@ st = brush.get("BM_StartupToReadyForm")
 if st:
     row("start-up to a ready form, no window (no target)", f"{st['us'] / 1000:.1f} ms", None, "pelumover_bench --benchmark_filter=Startup")
 
-# Undo recording.
-for args in ("0/100", "10/100", "22/100"):
-    r, e = brush.get(f"BM_StrokeMoves<true>/{args}"), brush.get(f"BM_StrokeMoves<false>/{args}")
-    if r and e:
-        extra = 100 * (r["us"] / e["us"] - 1)
-        row(f"undo recording of a stroke, brush {args.replace('/', ' width ')}: <= +10 %",
-            f"{r['us']:.0f} vs {e['us']:.0f} us per stroke (+{extra:.0f} %)", extra <= 10, "pelumover_bench --benchmark_filter=StrokeMoves")
-fr, fe = brush.get("BM_FilterStep<true>"), brush.get("BM_FilterStep<false>")
-if fr and fe:
-    row("undo recording of a full-screen filter (no target)", f"{fr['us'] / 1000:.2f} vs {fe['us'] / 1000:.2f} ms", None,
-        "pelumover_bench --benchmark_filter=FilterStep")
+# Undo recording: strokes back to back, and paced (a pause between strokes,
+# as a hand draws them).
+for paced, how in (("false", "back to back"), ("true", "paced")):
+    for args in ("0/100", "10/100", "22/100"):
+        suffix = "/iterations:64" if paced == "true" else ""
+        r = brush.get(f"BM_StrokeMoves<true, {paced}>/{args}{suffix}")
+        e = brush.get(f"BM_StrokeMoves<false, {paced}>/{args}{suffix}")
+        if r and e:
+            extra = 100 * (r["us"] / e["us"] - 1)
+            row(f"undo recording of a stroke, {how}, brush {args.replace('/', ' width ')}: <= +10 %",
+                f"{r['us']:.0f} vs {e['us']:.0f} us per stroke ({extra:+.0f} %)", extra <= 10,
+                "pelumover_bench --benchmark_filter=StrokeMoves")
+for arg, how in (("0", "back to back"), ("3", "after a pause, cold caches")):
+    fr, fe = brush.get(f"BM_FilterStep<true>/{arg}"), brush.get(f"BM_FilterStep<false>/{arg}")
+    if fr and fe:
+        row(f"undo recording of a full-screen filter, {how} (no target)", f"{fr['us'] / 1000:.2f} vs {fe['us'] / 1000:.2f} ms",
+            None, "pelumover_bench --benchmark_filter=FilterStep")
 
 # Filters (their own suite).
 copy = filt.get("BM_CopyImageIntoBuffer")
 if copy:
-    fl = {int(k.split("/")[1]): v["us"] for k, v in filt.items() if re.match(r"BM_Filter/\d+$", k)}
+    # The target is for the filters that paint one pixel per point; the
+    # coarse ones paint wider dots on a grid.
+    coarse = {2, 3, 4, 7, 8, 21, 22, 23}
+    fl = {int(k.split("/")[1]): v["us"] for k, v in filt.items()
+          if re.match(r"BM_Filter/\d+$", k) and int(k.split("/")[1]) not in coarse}
     if fl:
         over = sorted(((t / copy["us"], g) for g, t in fl.items() if t > 3 * copy["us"]), reverse=True)
         worst3 = " ".join(f"g{g} {r:.1f}x" for r, g in over[:3])
-        row("each filter <= 3 x the image copy", f"copy {copy['us'] / 1000:.2f} ms; {len(over)} of {len(fl)} over"
+        row("each dot-width-1 filter <= 3 x the image copy", f"copy {copy['us'] / 1000:.2f} ms; {len(over)} of {len(fl)} over"
             + (f", worst {worst3}" if over else ""), not over, "pelumover_filter_bench")
     a = filt.get("BM_AllFilters")
     if a:
