@@ -65,8 +65,13 @@ inline void choose(pm::Form1& f, int brush, int pen, const char* mode = "i1") {
 }
 
 // One drawing move along the path per iteration; a brush that ends its
-// stroke starts a new one.
-inline void movesAlongPath(benchmark::State& state, pm::Form1& f) {
+// stroke starts a new one. With a `gap`, the clock stops for that long after
+// each move, as a real stream of mouse moves leaves the program idle: the
+// image has then left the caches and the core may have slowed, so that a
+// move which paints most of the screen costs several times what it does
+// back to back.
+inline void movesAlongPath(benchmark::State& state, pm::Form1& f,
+                           std::chrono::microseconds gap = std::chrono::microseconds::zero()) {
     float x, y;
     pathPoint(0, x, y);
     f.mouseDown(1, 0, x, y);
@@ -75,25 +80,11 @@ inline void movesAlongPath(benchmark::State& state, pm::Form1& f) {
         pathPoint(i++, x, y);
         f.mouseMove(1, 0, x, y);
         if (!f.st.drawing) f.mouseDown(1, 0, x, y);
-    }
-}
-
-// The same moves with the clock stopped for `gap` between them, as a real
-// stream of mouse moves leaves the program idle: the image has then left
-// the caches and the core may have slowed, so that a move which paints most
-// of the screen costs several times what it does back to back.
-inline void spacedMovesAlongPath(benchmark::State& state, pm::Form1& f, std::chrono::microseconds gap) {
-    float x, y;
-    pathPoint(0, x, y);
-    f.mouseDown(1, 0, x, y);
-    long i = 1;
-    for (auto _ : state) {
-        pathPoint(i++, x, y);
-        f.mouseMove(1, 0, x, y);
-        if (!f.st.drawing) f.mouseDown(1, 0, x, y);
-        state.PauseTiming();
-        std::this_thread::sleep_for(gap);
-        state.ResumeTiming();
+        if (gap.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(gap);
+            state.ResumeTiming();
+        }
     }
 }
 

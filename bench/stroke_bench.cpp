@@ -45,7 +45,7 @@ void BM_BrushMoveSolidFill(benchmark::State& state) {
 void BM_BrushMoveSpaced(benchmark::State& state) {
     Session s;
     pmbench::choose(*s.form, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    pmbench::spacedMovesAlongPath(state, *s.form, std::chrono::milliseconds(2));
+    pmbench::movesAlongPath(state, *s.form, std::chrono::milliseconds(2));
     state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " 2 ms apart");
 }
 

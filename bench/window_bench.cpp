@@ -58,6 +58,26 @@ void point(long stroke, int i, float& x, float& y) {
     y = static_cast<float>(260 + 170 * std::cos(t * 1.1));
 }
 
+// One stroke of kMoves moves per iteration; the window catches up (repaints
+// what waits for it) after every `framed` moves and after press and release.
+void strokes(benchmark::State& state, WindowSession& s, int framed) {
+    long stroke = 0;
+    for (auto _ : state) {
+        float x, y;
+        point(stroke, 0, x, y);
+        s.send(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+        s.settle();
+        for (int i = 1; i <= kMoves; ++i) {
+            point(stroke, i, x, y);
+            s.send(QEvent::MouseMove, x, y, Qt::LeftButton);
+            if (i % framed == 0) s.settle();
+        }
+        s.send(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+        s.settle();
+        ++stroke;
+    }
+}
+
 // Args: window width, height, brush, pen width, colour mode. Under colour
 // mode 1 the colour stays and only the surface is repainted; under mode 4
 // it changes on every move, and the sliders and the swatch follow it.
@@ -68,21 +88,7 @@ void BM_WindowStroke(benchmark::State& state) {
     s.form->clickMenu("i" + std::to_string(state.range(4)));
     s.win->sync();
     s.settle();
-    long stroke = 0;
-    for (auto _ : state) {
-        float x, y;
-        point(stroke, 0, x, y);
-        s.send(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
-        s.settle();
-        for (int i = 1; i <= kMoves; ++i) {
-            point(stroke, i, x, y);
-            s.send(QEvent::MouseMove, x, y, Qt::LeftButton);
-            s.settle();
-        }
-        s.send(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
-        s.settle();
-        ++stroke;
-    }
+    strokes(state, s, 1);
     state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
                                                                                   benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
@@ -100,21 +106,7 @@ void BM_WindowFramedStroke(benchmark::State& state) {
     s.win->sync();
     s.settle();
     const int framed = static_cast<int>(state.range(4));
-    long stroke = 0;
-    for (auto _ : state) {
-        float x, y;
-        point(stroke, 0, x, y);
-        s.send(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
-        s.settle();
-        for (int i = 1; i <= kMoves; ++i) {
-            point(stroke, i, x, y);
-            s.send(QEvent::MouseMove, x, y, Qt::LeftButton);
-            if (i % framed == 0) s.settle();
-        }
-        s.send(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
-        s.settle();
-        ++stroke;
-    }
+    strokes(state, s, framed);
     state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
                                                                                   benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +

@@ -808,6 +808,19 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
     for (int run = 0; run < 3; ++run) EXPECT_TRUE(session(false) == settled) << "run " << run;
 }
 
+// Opens, as one step, a picture of noise the surface's size and resolution,
+// so that it becomes the image itself.
+void openNoise(pm::PictureHistory& hist, pm::Surface& s, pm::PainterState& st, std::mt19937& gen) {
+    QImage picture(s.width(), s.height(), QImage::Format_RGB32);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
+    picture.setDotsPerMeterX(s.image().dotsPerMeterX());
+    picture.setDotsPerMeterY(s.image().dotsPerMeterY());
+    hist.open(s, st);
+    s.setPicture(picture);
+    hist.close(s, st);
+}
+
 // A picture opened on a surface of its very size becomes the image, so the
 // step of the next open keeps one image that is both its background picture
 // and the pixels it replaced: the budget holds as many of those steps as it
@@ -820,14 +833,7 @@ TEST(PictureHistory, StepsOfOpenedPicturesCountTheirSharedImageOnce) {
     std::mt19937 gen(5);
     pm::PictureHistory hist(8 * pictureBytes + pictureBytes / 2);
     for (int i = 0; i < 20; ++i) {
-        QImage picture(w, h, QImage::Format_RGB32);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
-        picture.setDotsPerMeterX(s.image().dotsPerMeterX());
-        picture.setDotsPerMeterY(s.image().dotsPerMeterY());
-        hist.open(s, st);
-        s.setPicture(picture);
-        hist.close(s, st);
+        openNoise(hist, s, st, gen);
         ASSERT_EQ(s.image().constBits(), s.picture()->constBits()) << "open " << i;
     }
     hist.settle(s);
@@ -848,14 +854,7 @@ TEST(PictureHistory, StrokesOnAnOpenedPictureCountThePictureOnce) {
     std::mt19937 gen(9);
     const size_t budget = 5 * pictureBytes;
     pm::PictureHistory hist(budget);
-    QImage picture(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
-    picture.setDotsPerMeterX(s.image().dotsPerMeterX());
-    picture.setDotsPerMeterY(s.image().dotsPerMeterY());
-    hist.open(s, st);
-    s.setPicture(picture);
-    hist.close(s, st);
+    openNoise(hist, s, st, gen);
     const QImage opened = s.image().copy();
     const int strokes = 30;
     for (int i = 0; i < strokes; ++i) {
