@@ -5,6 +5,10 @@
 #   x_session WIDTH HEIGHT NOT_STARTED
 # starts the session and exports DISPLAY; when Xvfb cannot start it runs
 # NOT_STARTED with the reason (e.g. a function that skips the test).
+#   x_require SKIP FAILED TOOL...
+# runs SKIP when there is no X server to start, FAILED when a TOOL is
+# missing, and sets `convert` to ImageMagick's own convert, not a stand-in
+# earlier in PATH.
 #   x_start FAILED DIR COMMAND...
 # runs COMMAND (the program) in DIR with its output added to $work/app.log,
 # as `app` and in `pids`; waits up to 10 s for its main window to show and
@@ -22,6 +26,17 @@ x_cleanup() {
   rm -rf "$work"
 }
 trap x_cleanup EXIT
+
+x_require() {
+  local skip=$1 failed=$2 t
+  shift 2
+  command -v Xvfb >/dev/null || "$skip" "no X server here (Xvfb is not installed; scripts/bootstrap.sh installs it)"
+  for t in "$@"; do
+    command -v "$t" >/dev/null || "$failed" "$t is missing: run scripts/bootstrap.sh"
+  done
+  convert=/usr/bin/convert
+  [ -x $convert ] || convert=$(command -v convert) || "$failed" "convert is missing: run scripts/bootstrap.sh"
+}
 
 x_session() {
   local w=$1 h=$2 not_started=$3

@@ -28,14 +28,8 @@ fail() {
   [ -n "${E2E_DEBUG:-}" ] && import -window root /tmp/session_e2e_fail.png
   exit 1
 }
-command -v Xvfb >/dev/null || skip "no X server here (Xvfb is not installed; scripts/bootstrap.sh installs it)"
-for t in openbox xdotool xwininfo xprop xmodmap import compare; do
-  command -v $t >/dev/null || fail "$t is missing: run scripts/bootstrap.sh"
-done
-convert=/usr/bin/convert
-[ -x $convert ] || convert=$(command -v convert) || fail "convert is missing: run scripts/bootstrap.sh"
-
 . "$(dirname "$0")/../scripts/x-session.sh"
+x_require skip fail openbox xdotool xwininfo xprop xmodmap import compare
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
 x_session "$W" "$H" skip
 # The Japanese characters typed get keys of their own before the program

@@ -12,15 +12,8 @@ H=800
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
-command -v Xvfb >/dev/null || skip "no X server here (Xvfb is not installed; scripts/bootstrap.sh installs it)"
-for t in openbox xdotool xwininfo xprop import; do
-  command -v $t >/dev/null || fail "$t is missing: run scripts/bootstrap.sh"
-done
-# ImageMagick's own convert, not a stand-in earlier in PATH.
-convert=/usr/bin/convert
-[ -x $convert ] || convert=$(command -v convert) || fail "convert is missing: run scripts/bootstrap.sh"
-
 . "$(dirname "$0")/../scripts/x-session.sh"
+x_require skip fail openbox xdotool xwininfo xprop import
 x_session "$W" "$H" skip
 
 mkdir "$work/app"
