@@ -21,7 +21,12 @@
 work=$(mktemp -d)
 pids=()
 x_cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Only what this shell has not waited for yet: the number of a program
+  # already waited for may have been given to another process since.
+  local live=" $(jobs -p | tr '\n' ' ') " p
+  for p in "${pids[@]}"; do
+    [[ $live == *" $p "* ]] && kill "$p" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
