@@ -412,12 +412,16 @@ WriteJournal JournalPacker::reclaim(Ticket& t) {
     return j;
 }
 
-void JournalPacker::abandon(Ticket& t) {
+WriteJournal JournalPacker::abandon(Ticket& t) {
+    WriteJournal j;
     {
         std::lock_guard lock(m_);
-        if (!dequeue(t) && running_ == t) t->abandoned.store(true, std::memory_order_relaxed);
+        // Still queued or already packed: the worker is done with the journal.
+        if (dequeue(t) || running_ != t) j = std::move(t->journal);
+        else t->abandoned.store(true, std::memory_order_relaxed);
     }
     t.reset();
+    return j;
 }
 
 void JournalPacker::waitForAll() {

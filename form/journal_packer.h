@@ -171,9 +171,10 @@ public:
     // The journal back from a job at any stage; one being packed stops
     // within a band.
     WriteJournal reclaim(Ticket& t);
-    // Drops a job without waiting; a band being packed ends on the worker,
-    // which then frees the journal.
-    void abandon(Ticket& t);
+    // Drops a job without waiting and hands back its journal, whose buffers
+    // can serve again. A job being packed ends its band on the worker, which
+    // then frees the journal; nothing comes back from it.
+    WriteJournal abandon(Ticket& t);
     // Returns once every queued job has finished.
     void waitForAll();
 

@@ -140,8 +140,8 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
 
 void PictureHistory::drop(Step& step, Surface& s) {
     releasePicture(step.background.picture);
-    if (step.packing) packer_.abandon(step.packing);
-    else s.recycle(std::move(step.pixels));
+    // The buffers of a dropped step serve the next steps instead of being freed.
+    s.recycle(step.packing ? packer_.abandon(step.packing) : std::move(step.pixels));
 }
 
 void PictureHistory::trim(Surface& s) {

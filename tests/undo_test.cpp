@@ -650,6 +650,26 @@ TEST(JournalPacking, JournalsComeBackExactly) {
     }
 }
 
+// A dropped step's buffers serve again: a job the worker is done with hands
+// its journal back whole when abandoned.
+TEST(JournalPacking, AnAbandonedJobTheWorkerIsDoneWithHandsItsJournalBack) {
+    std::mt19937 gen(3);
+    QImage picture(1000, 700, QImage::Format_RGB32);
+    paintPattern(picture, gen);
+    const pm::WriteJournal want = tilesOf(picture, 20);
+    pm::JournalPacker packer;
+    pm::JournalPacker::Ticket job = packer.submit(tilesOf(picture, 20));
+    packer.waitForAll();
+    ASSERT_TRUE(packer.finished(job));
+    const pm::WriteJournal back = packer.abandon(job);
+    EXPECT_FALSE(job);
+    ASSERT_EQ(back.tiles.size(), want.tiles.size());
+    for (size_t i = 0; i < want.tiles.size(); ++i) {
+        const pm::SavedTile &a = want.tiles[i], &b = back.tiles[i];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.px == b.px) << "tile " << i;
+    }
+}
+
 // Tiles put back in place: each band by another thread. When one band does
 // not come back, the rows must be as they were, not half put back.
 TEST(JournalPacking, TilesPutBackInPlaceKeepWhatTheyReplaceOrChangeNothing) {
