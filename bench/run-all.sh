@@ -173,19 +173,22 @@ if full:
 # (0.25 ms, or 1.5 x the full-screen repaint measured first in the same run
 # where a move dirties more than a quarter of the screen) and its verdict.
 def window_rows(path):
-    res, yard = {}, None
+    res, yard, bare = {}, None, None
     try:
         for line in open(path):
             f = line.split()
             m = re.match(r"yardstick: ([\d.]+) ms", line)
+            b = re.match(r"bare window: ([\d.]+) ms", line)
             if m:
                 yard = float(m.group(1))
+            elif b:
+                bare = float(b.group(1))
             elif len(f) >= 10 and f[0].isdigit():
                 res[(int(f[0]), int(f[1]))] = {"ms": float(f[4]), "share": f[-3], "limit": f[-2], "result": f[-1]}
     except OSError:
         pass
-    return res, yard
-real, yard = window_rows(os.path.join(out, "window.txt"))
+    return res, yard, bare
+real, yard, bare = window_rows(os.path.join(out, "window.txt"))
 if real:
     w100 = {b: r for (b, w), r in real.items() if w == 100}
     if w100:
@@ -198,8 +201,10 @@ if real:
             + (f"; over (ms/limit): {' '.join(over)}" if over else ""), not over, "bench/window_moves.sh")
     if (0, 10) in real:
         t = real[(0, 10)]["ms"]
-        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{t:.3f} ms", t <= 0.1, "bench/window_moves.sh 0:10")
-m4, _ = window_rows(os.path.join(out, "window_mode4.txt"))
+        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{t:.3f} ms"
+            + (f" (a bare Qt window taking the same moves: {bare:.3f} ms)" if bare is not None else ""),
+            t <= 0.1, "bench/window_moves.sh 0:10")
+m4, _, _ = window_rows(os.path.join(out, "window_mode4.txt"))
 if (0, 10) in m4:
     row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]['ms']:.3f} ms", None,
         "bench/window_moves.sh -m 4 0:10")

@@ -15,7 +15,10 @@
 # narrow brushes:  bench/window_moves.sh -i 0.001 $(seq -f '%g:10' 0 45)
 # The yardstick, measured with the same moves before and after the brushes:
 # FLOOR (default build/bench/pelumover_qt_floor) repainting its whole window
-# on every move. The table comes at the end; progress goes to stderr.
+# on every move. Beside it, the bare window: FLOOR taking the same moves
+# and painting nothing, Qt's own cost per move; each row's "over_bare" is
+# what the program adds to it. The table comes at the end; progress goes
+# to stderr.
 # A move's limit is 0.25 ms, or 1.5 x the yardstick where a move dirties more
 # than a quarter of the screen. A program that does not report its share
 # (an older build) gets "-" there and "?" where only the share could decide.
@@ -106,10 +109,13 @@ drive() {
 # so a machine that grows busier or quieter during the run moves it less.
 yardstick() {
   mkdir -p "$work/floor"
-  drive "$work/floor" "$floor" full
+  drive "$work/floor" "$floor" "$@"
   awk -v cpu=$cpu -v n="$moves" 'BEGIN { printf "%.3f", cpu / n / 1e6 }'
 }
-yard0=$(yardstick)
+# Beside it, what Qt alone costs a window that takes the same moves and
+# paints nothing: the part of each brush's figure no brush can save.
+bare0=$(yardstick)
+yard0=$(yardstick full)
 rows=()
 for c in "${cases[@]}"; do
   brush=${c%:*}
@@ -123,14 +129,17 @@ for c in "${cases[@]}"; do
   drive "$dir" ./pelumover
   rows+=("$brush $width $cpu $wall ${share:--}")
 done
-yard1=$(yardstick)
+yard1=$(yardstick full)
+bare1=$(yardstick)
 yard=$(awk -v a="$yard0" -v b="$yard1" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+bare=$(awk -v a="$bare0" -v b="$bare1" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+echo "bare window: $bare ms CPU per move taking the same moves and painting nothing ($bare0 before, $bare1 after)"
 echo "yardstick: $yard ms CPU per move for a full-screen repaint on every move ($(basename "$floor") full; $yard0 before, $yard1 after)"
 
-printf '%-6s %-6s %-7s %-9s %-12s %-8s %-7s %-9s %s\n' brush width moves every cpu_ms/move busy share limit_ms result
+printf '%-6s %-6s %-7s %-9s %-12s %-10s %-8s %-7s %-9s %s\n' brush width moves every cpu_ms/move over_bare busy share limit_ms result
 for row in "${rows[@]}"; do
   set -- $row
-  awk -v b="$1" -v w="$2" -v n="$moves" -v i="$interval" -v cpu="$3" -v wall="$4" -v share="$5" -v yard="$yard" 'BEGIN {
+  awk -v b="$1" -v w="$2" -v n="$moves" -v i="$interval" -v cpu="$3" -v wall="$4" -v share="$5" -v yard="$yard" -v bare="$bare" 'BEGIN {
     ms = cpu / n / 1e6
     if (share == "-") {
       s = "-"; limit = "-"; result = ms <= 0.25 ? "pass" : ms > 1.5 * yard ? "FAIL" : "?"
@@ -138,6 +147,6 @@ for row in "${rows[@]}"; do
       s = sprintf("%.3f", share); lim = share > 0.25 ? 1.5 * yard : 0.25
       limit = sprintf("%.3f", lim); result = ms <= lim ? "pass" : "FAIL"
     }
-    printf "%-6s %-6s %-7d %-9s %-12.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, 100 * cpu / wall, s, limit, result
+    printf "%-6s %-6s %-7d %-9s %-12.3f %-10.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, ms - bare, 100 * cpu / wall, s, limit, result
   }'
 done
