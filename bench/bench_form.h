@@ -23,7 +23,8 @@ struct BenchForm {
     Dialog dialog;
     Box box;
     std::unique_ptr<pm::Form1> form;
-    explicit BenchForm(const QString& folder = QStringLiteral("/nonexistent-pelumover-bench"), int w = 1920, int h = 1080) {
+    explicit BenchForm(const QString& folder = QStringLiteral("/nonexistent-pelumover-bench"), int w = 1920,
+                       int h = 1080) {
         pm::FormConfig cfg;
         cfg.screenWidth = w;
         cfg.screenHeight = h;

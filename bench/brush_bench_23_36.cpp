@@ -2,9 +2,9 @@
 // 10 and 100; the bucket fill under a colour that changes on every move, so
 // that every move floods the whole surface; and the flood fill by itself
 // beside a plain copy of the image, measured in the same run.
+#include "base/quiet_services.h"
 #include "bench/bench_form.h"
 #include "form/form1.h"
-#include "base/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 

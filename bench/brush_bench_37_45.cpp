@@ -1,9 +1,9 @@
 // Cost of one mouse move of brushes 37 to 45 on a 1920 x 1080 surface at pen
 // widths 1, 10 and 100; the concentric brushes also with the solid fill that
 // the fill brush leaves behind.
+#include "base/quiet_services.h"
 #include "bench/bench_form.h"
 #include "form/form1.h"
-#include "base/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,8 @@ void BM_BrushMove37to45(benchmark::State& state) {
     {
         pm::PixelRows rows = f.surf.writeRows();
         for (int y = 0; y < rows.height(); ++y)
-            for (int x = 0; x < rows.width(); ++x) rows.row(y)[x] = pm::packedToPixel(((x / 3) * 40503 + y * 97) & 0xffffff);
+            for (int x = 0; x < rows.width(); ++x)
+                rows.row(y)[x] = pm::packedToPixel(((x / 3) * 40503 + y * 97) & 0xffffff);
     }
     f.surf.fillStyle = static_cast<int>(state.range(2));
     f.surf.fillColor = 0x00ff00;

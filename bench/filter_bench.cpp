@@ -1,10 +1,10 @@
 // Every filter of the image menu on a 1920 x 1080 surface with the extent
 // at the full screen, beside a plain copy of the same image in the same run:
 // into a buffer that already exists (memcpy), and as a new image.
-#include "filters/filter_table.h"
-#include "bench/bench_form.h"
-#include "form/form1.h"
 #include "base/quiet_services.h"
+#include "bench/bench_form.h"
+#include "filters/filter_table.h"
+#include "form/form1.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 // Cost of one mouse move on a 1920 x 1080 surface: every brush at pen
 // widths 1, 10 and 100, and the colour step of every colour mode.
+#include "base/quiet_services.h"
 #include "bench/bench_form.h"
 #include "form/form1.h"
 #include "stroke/colour_modes.h"
-#include "base/quiet_services.h"
 
 #include <QGuiApplication>
 
@@ -36,7 +36,8 @@ void BM_BrushMoveSolidFill(benchmark::State& state) {
     s.form->surf.fillStyle = 0;
     s.form->surf.fillColor = 0x00ff00;
     pmbench::movesAlongPath(state, *s.form);
-    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " solid fill");
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +
+                   " solid fill");
 }
 
 // Moves 2 ms apart, as bench/window_moves.sh sends them to the real window:
@@ -46,7 +47,8 @@ void BM_BrushMoveSpaced(benchmark::State& state) {
     Session s;
     pmbench::choose(*s.form, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     pmbench::movesAlongPath(state, *s.form, std::chrono::milliseconds(2));
-    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) + " 2 ms apart");
+    state.SetLabel("brush " + std::to_string(state.range(0)) + " pen " + std::to_string(state.range(1)) +
+                   " 2 ms apart");
 }
 
 // Start-up to a form ready for the first event: the form built over a

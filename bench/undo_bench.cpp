@@ -3,8 +3,8 @@
 // engine alone, both back to back and with a hand's pause between strokes;
 // and undo plus redo of a step that changed the whole image.
 #include "base/quiet_services.h"
-#include "commands/command_table.h"
 #include "bench/bench_form.h"
+#include "commands/command_table.h"
 #include "form/form1.h"
 #include "stroke/stroke_controller.h"
 
@@ -87,8 +87,8 @@ enum class Under { Blank, Painted, Noise };
 void paintStrokes(pm::Form1& f) {
     const struct {
         int brush, pen, red, green, blue;
-    } strokes[] = {{0, 40, 200, 40, 40}, {9, 100, 40, 90, 210}, {3, 20, 30, 170, 70}, {28, 60, 250, 200, 20},
-                   {33, 30, 120, 60, 160}, {0, 5, 10, 10, 10},   {45, 30, 220, 220, 250}};
+    } strokes[] = {{0, 40, 200, 40, 40},   {9, 100, 40, 90, 210}, {3, 20, 30, 170, 70},   {28, 60, 250, 200, 20},
+                   {33, 30, 120, 60, 160}, {0, 5, 10, 10, 10},    {45, 30, 220, 220, 250}};
     long stroke = 0;
     for (const auto& k : strokes) {
         f.clickMenu("fu" + std::to_string(k.pen));
@@ -155,12 +155,30 @@ void BM_UndoRedoFullImage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_StrokeMoves, true, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_StrokeMoves, false, false)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, true, false)
+    ->Args({0, 100})
+    ->Args({10, 100})
+    ->Args({22, 100})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, false, false)
+    ->Args({0, 100})
+    ->Args({10, 100})
+    ->Args({22, 100})
+    ->Unit(benchmark::kMicrosecond);
 // A fixed number of strokes: the pauses are not timed, and would otherwise
 // be repeated until the strokes alone fill the usual time.
-BENCHMARK_TEMPLATE(BM_StrokeMoves, true, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Iterations(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_StrokeMoves, false, true)->Args({0, 100})->Args({10, 100})->Args({22, 100})->Iterations(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, true, true)
+    ->Args({0, 100})
+    ->Args({10, 100})
+    ->Args({22, 100})
+    ->Iterations(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StrokeMoves, false, true)
+    ->Args({0, 100})
+    ->Args({10, 100})
+    ->Args({22, 100})
+    ->Iterations(64)
+    ->Unit(benchmark::kMicrosecond);
 // The first two rows are the ones measured before packing (black and g24 over a blank picture).
 BENCHMARK(BM_UndoRedoFullImage)
     ->Args({0, 0, 0})

@@ -89,8 +89,8 @@ void BM_WindowStroke(benchmark::State& state) {
     s.win->sync();
     s.settle();
     strokes(state, s, 1);
-    state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    state.counters["per_move"] = benchmark::Counter(
+        static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
                    std::to_string(state.range(2)) + " pen " + std::to_string(state.range(3)) + " mode " +
                    std::to_string(state.range(4)));
@@ -107,8 +107,8 @@ void BM_WindowFramedStroke(benchmark::State& state) {
     s.settle();
     const int framed = static_cast<int>(state.range(4));
     strokes(state, s, framed);
-    state.counters["per_move"] = benchmark::Counter(static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    state.counters["per_move"] = benchmark::Counter(
+        static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
                    std::to_string(state.range(2)) + " pen " + std::to_string(state.range(3)) + ", " +
                    std::to_string(framed) + " moves a frame");

@@ -20,9 +20,9 @@ struct SmearRow {
     int step;
 };
 constexpr SmearRow kSmear[] = {
-    {2, 8, 4},    // 37: 5 x 5 samples
-    {4, 24, 4},   // 38: 13 x 13
-    {16, 24, 16}, // 39 mosaic: 4 x 4, the point itself not among them
+    {2, 8, 4},     // 37: 5 x 5 samples
+    {4, 24, 4},    // 38: 13 x 13
+    {16, 24, 16},  // 39 mosaic: 4 x 4, the point itself not among them
 };
 
 // How many samples lo, lo + step, ... fit from lo to hi, both included.
@@ -38,7 +38,8 @@ long sampleCount(float lo, float hi, int step) {
 
 // The dot of each row, worked out once.
 const DiscStamp& smearDot(int brush) {
-    static const DiscStamp dots[] = {DiscStamp(kSmear[0].width), DiscStamp(kSmear[1].width), DiscStamp(kSmear[2].width)};
+    static const DiscStamp dots[] = {DiscStamp(kSmear[0].width), DiscStamp(kSmear[1].width),
+                                     DiscStamp(kSmear[2].width)};
     return dots[brush - 37];
 }
 

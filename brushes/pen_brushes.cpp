@@ -9,18 +9,18 @@ namespace pm {
 namespace {
 
 struct PenRow {
-    double growth;        // how much the width may grow per move
-    double shrink;        // how much it may shrink per move
-    double sabun;         // limit factor kept in the state (blots only, 0 for none)
-    bool tail;            // goes on tapering after the release
-    bool widthBeforeLine; // sets the drawing width before its segment
+    double growth;         // how much the width may grow per move
+    double shrink;         // how much it may shrink per move
+    double sabun;          // limit factor kept in the state (blots only, 0 for none)
+    bool tail;             // goes on tapering after the release
+    bool widthBeforeLine;  // sets the drawing width before its segment
 };
 
 constexpr PenRow kPenRows[4] = {
     {},
-    {4, 2, 0, true, true},      // 毛筆
-    {16, 8, 4, false, true},    // にじみ1
-    {80, 40, 20, false, false}, // にじみ2: the segment keeps the previous move's width
+    {4, 2, 0, true, true},       // 毛筆
+    {16, 8, 4, false, true},     // にじみ1
+    {80, 40, 20, false, false},  // にじみ2: the segment keeps the previous move's width
 };
 
 // Width from speed: slow is thick, fast is thin, capped by the pen and by how

@@ -18,7 +18,8 @@ double ringPart(double v) {
 int ringColour(PainterState& st, int n) {
     for (int j = 1; j <= 3; ++j) {
         const double part = ringPart(st.vals[channelCell(j)].d() + 20 * n);
-        st.col[static_cast<size_t>(j)] = std::isfinite(part) ? Num::integer(static_cast<long long>(part)) : Num::dbl(part);
+        st.col[static_cast<size_t>(j)] =
+            std::isfinite(part) ? Num::integer(static_cast<long long>(part)) : Num::dbl(part);
     }
     return packColor(st.col[1].toInt(), st.col[2].toInt(), st.col[3].toInt());
 }
@@ -51,7 +52,8 @@ bool multiCircleBrush(Canvas& cv, int, float& x, float& y) {
     surf.fillStyle = 1;
     // Outermost first; drawn as one set, each pixel painted once.
     CircleMark rings[25];
-    for (int i = 25; i >= 1; --i) rings[25 - i] = {x, y, static_cast<float>(std::floor(p * i / 3)), ringColour(st, 25 - i)};
+    for (int i = 25; i >= 1; --i)
+        rings[25 - i] = {x, y, static_cast<float>(std::floor(p * i / 3)), ringColour(st, 25 - i)};
     surf.circles(rings, 25);
     surf.fillStyle = 0;
     surf.foreColor = ringColour(st, 25);

@@ -17,10 +17,10 @@ struct Step {
     double reach = 0;
 };
 constexpr Step kStars[4][6] = {
-    {{kWidthOne}, {kCross, 2}, {kWidthPen}},                                             // 23
-    {{kBox}},                                                                            // 24
-    {{kBox}, {kWidthOne}, {kCross, 2}, {kWidthPen}},                                     // 25
-    {{kBox}, {kWidthMedium}, {kCross, 1.2}, {kWidthOne}, {kCross, 2.5}, {kWidthPen}},    // 26
+    {{kWidthOne}, {kCross, 2}, {kWidthPen}},                                           // 23
+    {{kBox}},                                                                          // 24
+    {{kBox}, {kWidthOne}, {kCross, 2}, {kWidthPen}},                                   // 25
+    {{kBox}, {kWidthMedium}, {kCross, 1.2}, {kWidthOne}, {kCross, 2.5}, {kWidthPen}},  // 26
 };
 
 struct Place {

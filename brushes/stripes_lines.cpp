@@ -16,9 +16,9 @@ struct BoxRule {
     Src x1, y1, x2, y2;
 };
 constexpr BoxRule kBoxes[] = {
-    {kX, kY, kPrevX, kPrevY},        // 12 square: the last mouse step
-    {kX, kZero, kPrevX, kScreenH},   // 13 vertical stripes
-    {kZero, kY, kScreenW, kPrevY},   // 14 horizontal stripes
+    {kX, kY, kPrevX, kPrevY},       // 12 square: the last mouse step
+    {kX, kZero, kPrevX, kScreenH},  // 13 vertical stripes
+    {kZero, kY, kScreenW, kPrevY},  // 14 horizontal stripes
 };
 
 // Segment ends in units of the half-length L around the mouse point.
@@ -32,12 +32,12 @@ struct SegList {
 constexpr Seg kVertical{0, -1, 0, 1}, kHorizontal{-1, 0, 1, 0};
 constexpr Seg kRising{1, -1, -1, 1}, kFalling{1, 1, -1, -1};
 constexpr SegList kLines[] = {
-    {1, {kVertical}},              // 15
-    {1, {kHorizontal}},            // 16
-    {1, {kRising}},                // 17
-    {1, {kFalling}},               // 18
-    {2, {kVertical, kHorizontal}}, // 21 cross
-    {2, {kRising, kFalling}},      // 22 diagonal cross
+    {1, {kVertical}},               // 15
+    {1, {kHorizontal}},             // 16
+    {1, {kRising}},                 // 17
+    {1, {kFalling}},                // 18
+    {2, {kVertical, kHorizontal}},  // 21 cross
+    {2, {kRising, kFalling}},       // 22 diagonal cross
 };
 
 const SegList& segments(int brush) { return kLines[brush <= 18 ? brush - 15 : brush - 17]; }

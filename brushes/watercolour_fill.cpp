@@ -25,8 +25,8 @@ bool watercolourBrush(Canvas& cv, int brush, float& x, float& y) {
     Surface& surf = cv.surf;
     // The tall tip lays rows across y and sweeps along x; the wide tip the reverse.
     const bool tall = brush == 28;
-    const double along = tall ? x : y;    // where the tip is on its sweep
-    const double across = tall ? y : x;   // the middle of the tip
+    const double along = tall ? x : y;   // where the tip is on its sweep
+    const double across = tall ? y : x;  // the middle of the tip
     const float prev = tall ? st.XW.f() : st.YW.f();
     const bool hasPrev = st.XW.d() != 0;
 

@@ -1,8 +1,8 @@
 #include "commands/command_table.h"
 
 #include "commands/canvas_commands.h"
-#include "filters/filter_table.h"
 #include "files/picture_files.h"
+#include "filters/filter_table.h"
 
 #include <algorithm>
 #include <string>
@@ -20,20 +20,22 @@ constexpr MenuTitle kMenus[] = {
     {"mnu", "メニュー"}, {"gazou", "画像処理"}, {"iro", "色選択"}, {"fude", "描画筆選択"}, {"fu", "筆太さ"}};
 constexpr MenuTitle kSubmenus[] = {{"jpgsave", "jpg保存"}};
 
-const char* const kModeCaptions[kColourModeCount] = {"単色", "色変化", "ランダム", "連続1", "連続2", "連続3",
-                                                     "連続4", "水墨1", "水墨2", "水墨3", "色取得"};
+const char* const kModeCaptions[kColourModeCount] = {"単色",  "色変化", "ランダム", "連続1", "連続2", "連続3",
+                                                     "連続4", "水墨1",  "水墨2",    "水墨3", "色取得"};
 
 const char* const kBrushCaptions[kBrushCount] = {
-    "通常", "毛筆", "にじみ1", "にじみ2", "回転", "霧状1", "霧状2", "霧状3", "虹", "輪1",
-    "輪2", "輪3", "四角", "縦縞", "横縞", "縦線", "横線", "右斜線", "左斜線", "縦波",
-    "横波", "十字", "斜十字", "星1", "星2", "星3", "星4", "紙吹雪", "水彩縦長", "水彩横長",
-    "塗りつぶし用", "放射", "二重放射", "多重円", "立体格子", "渦", "回転線", "ぼかし筆1", "ぼかし筆2", "モザイク筆",
-    "クレヨン", "混合色１", "混合色２", "混合色３", "同心円", "二重同心円"};
+    "通常",     "毛筆",     "にじみ1",  "にじみ2",  "回転",     "霧状1",     "霧状2",        "霧状3",
+    "虹",       "輪1",      "輪2",      "輪3",      "四角",     "縦縞",      "横縞",         "縦線",
+    "横線",     "右斜線",   "左斜線",   "縦波",     "横波",     "十字",      "斜十字",       "星1",
+    "星2",      "星3",      "星4",      "紙吹雪",   "水彩縦長", "水彩横長",  "塗りつぶし用", "放射",
+    "二重放射", "多重円",   "立体格子", "渦",       "回転線",   "ぼかし筆1", "ぼかし筆2",    "モザイク筆",
+    "クレヨン", "混合色１", "混合色２", "混合色３", "同心円",   "二重同心円"};
 
 const char* const kFilterCaptions[33] = {
-    "白黒化1", "白黒化2", "白黒化3", "白黒化4", "拡大1", "拡大2", "水墨1", "水墨2", "赤化1", "赤化2", "緑化1",
-    "緑化2", "青化1", "青化2", "黄化1", "黄化2", "ｾﾋﾟｱ化1", "ｾﾋﾟｱ化2", "非鮮明", "鮮明", "ぼかし1", "ぼかし2",
-    "ぼかし3", "色反転", "明1", "明2", "暗1", "暗2", "縮小", "左右反転", "右90度回転", "左90度回転", "180度回転"};
+    "白黒化1", "白黒化2", "白黒化3",  "白黒化4",    "拡大1",      "拡大2",    "水墨1", "水墨2",   "赤化1",
+    "赤化2",   "緑化1",   "緑化2",    "青化1",      "青化2",      "黄化1",    "黄化2", "ｾﾋﾟｱ化1", "ｾﾋﾟｱ化2",
+    "非鮮明",  "鮮明",    "ぼかし1",  "ぼかし2",    "ぼかし3",    "色反転",   "明1",   "明2",     "暗1",
+    "暗2",     "縮小",    "左右反転", "右90度回転", "左90度回転", "180度回転"};
 
 constexpr int kJpegQualities[] = {10, 20, 40, 60, 80, 100};
 
@@ -51,7 +53,9 @@ bool brushMarked(const MenuMarks& m, int i) { return m.brush[static_cast<size_t>
 bool widthMarked(const MenuMarks& m, int i) { return m.width[static_cast<size_t>(i)]; }
 
 template <void (*F)(Canvas&)>
-void plain(Canvas& cv, int) { F(cv); }
+void plain(Canvas& cv, int) {
+    F(cv);
+}
 
 std::vector<Command> build() {
     std::vector<Command> t;
@@ -76,7 +80,8 @@ std::vector<Command> build() {
         add("f" + std::to_string(b), kBrushCaptions[b], kFude, kNone, chooseBrush, b, brushMarked, b);
     for (size_t i = 0; i < kPenWidths.size(); ++i) {
         const int w = kPenWidths[i];
-        add("fu" + std::to_string(w), std::to_string(w).c_str(), kFu, kNone, chooseWidth, w, widthMarked, static_cast<int>(i));
+        add("fu" + std::to_string(w), std::to_string(w).c_str(), kFu, kNone, chooseWidth, w, widthMarked,
+            static_cast<int>(i));
     }
     return t;
 }

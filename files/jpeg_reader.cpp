@@ -154,8 +154,7 @@ bool decodePlainJpeg(const QString& path, QImage& target) {
     failure.error_exit = stopDecode;
     failure.output_message = keepWarning;
     uchar* const bits = target.bits();
-    const bool decoded =
-        decodeRows(info, failure, *src, bits, target.bytesPerLine(), target.width(), target.height());
+    const bool decoded = decodeRows(info, failure, *src, bits, target.bytesPerLine(), target.width(), target.height());
     if (decoded) {
         setResolution(info, target);
         if (failure.warned) qCWarning(lcJpeg, "%s", failure.firstWarning);

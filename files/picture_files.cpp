@@ -54,8 +54,8 @@ QImage decodeTarget(QImageReader& reader, QSize readyUpTo) {
     // A BMP stored top row first declares a negative height.
     if (name == "bmp" && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
     const QImage::Format format = reader.imageFormat();
-    const bool keepReady = format == QImage::Format_RGB32 && size.width() <= readyUpTo.width() &&
-                           size.height() <= readyUpTo.height();
+    const bool keepReady =
+        format == QImage::Format_RGB32 && size.width() <= readyUpTo.width() && size.height() <= readyUpTo.height();
     return zeroedImage(size, format, keepReady);
 }
 

@@ -10,8 +10,8 @@
 
 namespace pm {
 
-inline constexpr int kHideReadOnly = 4;     // the dialog's one option
-inline constexpr int kYesNoQuestion = 36;   // Yes/No buttons with the question icon
+inline constexpr int kHideReadOnly = 4;    // the dialog's one option
+inline constexpr int kYesNoQuestion = 36;  // Yes/No buttons with the question icon
 // Pictures whose decoded pixels would need more than this are refused
 // before anything is allocated.
 inline constexpr int kPictureLimitMb = 512;

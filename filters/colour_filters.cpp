@@ -97,7 +97,8 @@ void eachDotByRows(Canvas& cv, const Scan& s, Op op) {
             for (int j = j0; j <= j1; ++j) {
                 const int dy = yy - (1 + j * step);
                 const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
-                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                const std::uint32_t c =
+                    colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
                 std::fill(row + std::max(x - hw, 0), row + std::min(x + hw, w - 1) + 1, c);
             }
         };
@@ -107,7 +108,8 @@ void eachDotByRows(Canvas& cv, const Scan& s, Op op) {
             for (int j = j0; j <= j1; ++j) {
                 const int dy = yy - (1 + j * step);
                 const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
-                const std::uint32_t c = colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                const std::uint32_t c =
+                    colour[static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
                 for (int k = -hw; k <= hw; ++k) at[k] = c;
             }
         }
@@ -145,7 +147,8 @@ void greyFilter(Canvas& cv, const FilterRow& f) {
         const int v = packedChannel(f.level * std::floor((sum / 3.0) / f.level));
         level[static_cast<size_t>(sum)] = pixelOf(v, v, v);
     }
-    colourFrame(cv, f, [&level](std::uint32_t p) { return level[static_cast<size_t>(redOf(p) + greenOf(p) + blueOf(p))]; });
+    colourFrame(cv, f,
+                [&level](std::uint32_t p) { return level[static_cast<size_t>(redOf(p) + greenOf(p) + blueOf(p))]; });
 }
 
 void channelFilter(Canvas& cv, const FilterRow& f) {

@@ -185,10 +185,14 @@ std::vector<Run> runsOf(const std::vector<int>& map) {
 #undef PM_LO64
 #undef PM_HI64
     // Column k goes to target row k, column 4 + k to row 4 + k.
-    const V c0 = __builtin_shufflevector(u0, v0, 0, 1, 2, 3, 8, 9, 10, 11), c4 = __builtin_shufflevector(u0, v0, 4, 5, 6, 7, 12, 13, 14, 15);
-    const V c1 = __builtin_shufflevector(u1, v1, 0, 1, 2, 3, 8, 9, 10, 11), c5 = __builtin_shufflevector(u1, v1, 4, 5, 6, 7, 12, 13, 14, 15);
-    const V c2 = __builtin_shufflevector(u2, v2, 0, 1, 2, 3, 8, 9, 10, 11), c6 = __builtin_shufflevector(u2, v2, 4, 5, 6, 7, 12, 13, 14, 15);
-    const V c3 = __builtin_shufflevector(u3, v3, 0, 1, 2, 3, 8, 9, 10, 11), c7 = __builtin_shufflevector(u3, v3, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c0 = __builtin_shufflevector(u0, v0, 0, 1, 2, 3, 8, 9, 10, 11),
+            c4 = __builtin_shufflevector(u0, v0, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c1 = __builtin_shufflevector(u1, v1, 0, 1, 2, 3, 8, 9, 10, 11),
+            c5 = __builtin_shufflevector(u1, v1, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c2 = __builtin_shufflevector(u2, v2, 0, 1, 2, 3, 8, 9, 10, 11),
+            c6 = __builtin_shufflevector(u2, v2, 4, 5, 6, 7, 12, 13, 14, 15);
+    const V c3 = __builtin_shufflevector(u3, v3, 0, 1, 2, 3, 8, 9, 10, 11),
+            c7 = __builtin_shufflevector(u3, v3, 4, 5, 6, 7, 12, 13, 14, 15);
     std::memcpy(o[0] + tx, &c0, sizeof c0);
     std::memcpy(o[1] + tx, &c1, sizeof c1);
     std::memcpy(o[2] + tx, &c2, sizeof c2);
@@ -204,7 +208,7 @@ std::vector<Run> runsOf(const std::vector<int>& map) {
 enum class BlockRow { Repeat, UpperMeans, LowerMeans };
 template <BlockRow K>
 [[gnu::always_inline]] inline void doubleRow(std::uint32_t* __restrict o, const std::uint32_t* __restrict a,
-                                            const std::uint32_t* __restrict b, int n) {
+                                             const std::uint32_t* __restrict b, int n) {
     for (int x = 1; x <= n; ++x) {
         if constexpr (K == BlockRow::Repeat) {
             o[2 * x] = a[x];
@@ -232,7 +236,8 @@ void doubleExtent(PainterState& st) {
 // 2y + 1); blocks do not overlap, and every other pixel keeps what it had.
 struct DoublePass {
     template <bool Wide>
-    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, int nx, int ny, bool between) {
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, int nx, int ny,
+                                           bool between) {
         const int w = snap.width(), h = snap.height();
         for (int ty = 0; ty < h; ++ty) {
             const std::uint32_t* same = snap.row(ty);
@@ -265,7 +270,8 @@ struct DoublePass {
                 // The lower neighbour is outside the image: the row keeps what it had.
                 std::memcpy(o + 2, same + 2, static_cast<size_t>(blockEnd - 2) * sizeof(std::uint32_t));
             }
-            if (blockEnd < w) std::memcpy(o + blockEnd, same + blockEnd, static_cast<size_t>(w - blockEnd) * sizeof(std::uint32_t));
+            if (blockEnd < w)
+                std::memcpy(o + blockEnd, same + blockEnd, static_cast<size_t>(w - blockEnd) * sizeof(std::uint32_t));
         }
     }
 };
@@ -283,7 +289,8 @@ struct HalvePass {
         for (int tx = t0; tx < t1; ++tx) o[tx] = src[from[tx]] | 0xff000000u;
     }
     template <bool Wide>
-    [[gnu::always_inline]] static void run(const PixelRows& img, const std::vector<int>& cols, const std::vector<int>& rows) {
+    [[gnu::always_inline]] static void run(const PixelRows& img, const std::vector<int>& cols,
+                                           const std::vector<int>& rows) {
         const int nx = static_cast<int>(cols.size()) - 1, ny = static_cast<int>(rows.size()) - 1;
         // Stretches of target columns that have a source, and the rest.
         std::vector<std::pair<int, int>> mapped, unmapped;
@@ -314,8 +321,8 @@ struct HalvePass {
 // source row copied by stretches.
 struct FlipPass {
     template <bool Wide>
-    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, const std::vector<int>& cols,
-                                           const std::vector<int>& rows) {
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap,
+                                           const std::vector<int>& cols, const std::vector<int>& rows) {
         const std::vector<Run> runs = runsOf(cols);
         // The rows are read backwards: taken so that the source rows go up
         // the image, the reads make one falling stream through memory, which
@@ -345,14 +352,15 @@ struct FlipPass {
 // through registers whole: 8 x 8 words with AVX2, 4 x 4 without.
 struct TurnPass {
     template <bool Wide>
-    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap, const std::vector<int>& cols,
-                                           const std::vector<int>& rows) {
+    [[gnu::always_inline]] static void run(const PixelRows& out, const ConstPixelRows& snap,
+                                           const std::vector<int>& cols, const std::vector<int>& rows) {
         constexpr int kSide = Wide ? 8 : 4, kStripRows = Wide ? 64 : 16;
         const int w = out.width(), h = out.height();
         // Each target column reads one source row, found once.
         std::vector<const std::uint32_t*> from(static_cast<size_t>(w), nullptr);
         for (int tx = 0; tx < w; ++tx)
-            if (cols[static_cast<size_t>(tx)] >= 0) from[static_cast<size_t>(tx)] = snap.row(cols[static_cast<size_t>(tx)]);
+            if (cols[static_cast<size_t>(tx)] >= 0)
+                from[static_cast<size_t>(tx)] = snap.row(cols[static_cast<size_t>(tx)]);
         // square[ty]: 1 when target rows ty .. ty + kSide - 1 read neighbouring
         // source columns upwards, -1 downwards, else 0.
         std::vector<signed char> square(static_cast<size_t>(h), 0);
@@ -436,8 +444,8 @@ struct TurnPass {
 // without a source, and the target columns without one in the others.
 struct BackgroundPass {
     template <bool Wide>
-    [[gnu::always_inline]] static void run(const PixelRows& out, const std::vector<int>& cols, const std::vector<int>& rows,
-                                           std::uint32_t back) {
+    [[gnu::always_inline]] static void run(const PixelRows& out, const std::vector<int>& cols,
+                                           const std::vector<int>& rows, std::uint32_t back) {
         const int w = out.width();
         std::vector<std::pair<int, int>> gaps;  // target columns [from, to) that nothing lands on
         for (int tx = 0; tx < w;) {
@@ -534,7 +542,8 @@ void moveFilter(Canvas& cv, const FilterRow& f) {
         if (turn) runPass<TurnPass>(cv.surf.writeRows(), snap, cols, rows);
         else runPass<FlipPass>(cv.surf.writeRows(), snap, cols, rows);
     }
-    if (fillAfter) runPass<BackgroundPass>(cv.surf.writeRows(), cols, rows, packedToPixel(cv.surf.backColor() & 0xffffff));
+    if (fillAfter)
+        runPass<BackgroundPass>(cv.surf.writeRows(), cols, rows, packedToPixel(cv.surf.backColor() & 0xffffff));
     if (turn) std::swap(cv.st.wi, cv.st.he);
     endFilter(cv);
 }

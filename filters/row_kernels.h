@@ -101,7 +101,7 @@ template <ChannelRule R>
 }
 
 template <ChannelRule A, ChannelRule B>
-constexpr bool sameRule = A.rule == B.rule && A.a == B.a && A.b == B.b;
+constexpr bool sameRule = A.rule == B.rule&& A.a == B.a&& A.b == B.b;
 
 // ---- 16-bit lanes -----------------------------------------------------------
 
@@ -123,7 +123,9 @@ constexpr Lane meanUp(Lane a, std::uint16_t k) { return laneOf((std::uint32_t{a.
 constexpr Lane bitAnd(Lane a, std::uint16_t k) { return laneOf(a.v & k); }
 constexpr Lane bitXor(Lane a, std::uint16_t k) { return laneOf(a.v ^ k); }
 template <int K>
-constexpr Lane shiftRight(Lane a) { return laneOf(a.v >> K); }
+constexpr Lane shiftRight(Lane a) {
+    return laneOf(a.v >> K);
+}
 // What the pack back into bytes makes of a lane: its signed value, bounded to 0 to 255.
 constexpr std::uint32_t byteOf(Lane a) {
     const std::int32_t v = signedOf(a);
@@ -142,7 +144,9 @@ PM_AVX2 __m256i meanUp(__m256i a, std::uint16_t k) { return _mm256_avg_epu16(a, 
 PM_AVX2 __m256i bitAnd(__m256i a, std::uint16_t k) { return _mm256_and_si256(a, splat(k)); }
 PM_AVX2 __m256i bitXor(__m256i a, std::uint16_t k) { return _mm256_xor_si256(a, splat(k)); }
 template <int K>
-PM_AVX2 __m256i shiftRight(__m256i a) { return _mm256_srli_epi16(a, K); }
+PM_AVX2 __m256i shiftRight(__m256i a) {
+    return _mm256_srli_epi16(a, K);
+}
 // The even lanes of one value with the odd lanes of another.
 PM_AVX2 __m256i evenOdd(__m256i even, __m256i odd) { return _mm256_blend_epi16(even, odd, 0xaa); }
 #endif
@@ -172,7 +176,9 @@ PM_AVX2 constexpr L scaledQuotient(L t) {
     else return mulHigh(shiftRight<q.shift>(t), static_cast<std::uint16_t>(q.factor));
 }
 template <std::uint32_t D, std::uint32_t Max, class L>
-PM_AVX2 constexpr L quotient(L t) { return scaledQuotient<1, D, Max>(t); }
+PM_AVX2 constexpr L quotient(L t) {
+    return scaledQuotient<1, D, Max>(t);
+}
 
 // channel<R> on lanes holding channel values.
 template <ChannelRule R, class L>
@@ -243,21 +249,23 @@ PM_AVX2 __m256i greenAlphaOf(__m256i p) { return _mm256_srli_epi16(p, 8); }
 PM_AVX2 __m256i wordsOf(__m256i blueRed, __m256i greenAlpha) {
     // In each half of the vector: b0 r0 b1 r1 b2 r2 b3 r3 g0 a0 g1 a1 g2 a2 g3 a3.
     const __m256i bytes = _mm256_packus_epi16(blueRed, greenAlpha);
-    const __m256i inOrder = _mm256_shuffle_epi8(
-        bytes, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    const __m256i inOrder =
+        _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2,
+                                                    10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
     return _mm256_or_si256(inOrder, alphaOf255());
 }
 // R + G + B of each word, in both its lanes.
 PM_AVX2 __m256i channelSumOf(__m256i p) {
     const __m256i pairs = _mm256_maddubs_epi16(p, _mm256_set1_epi32(0x00010101));  // B + G, R
-    const __m256i swapped = _mm256_shuffle_epi8(
-        pairs, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+    const __m256i swapped =
+        _mm256_shuffle_epi8(pairs, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6,
+                                                    7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
     return _mm256_add_epi16(pairs, swapped);
 }
 // The low byte of each word's lanes to its blue, green and red bytes, 0 to alpha.
 PM_AVX2 __m256i toBlueGreenRed(__m256i lanes) {
-    return _mm256_shuffle_epi8(
-        lanes, _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1));
+    return _mm256_shuffle_epi8(lanes, _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0,
+                                                       -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1));
 }
 // The even lanes through one rule and the odd lanes through another.
 template <ChannelRule Even, ChannelRule Odd>
@@ -272,7 +280,8 @@ PM_AVX2 __m256i tableOf(const std::array<std::uint8_t, 16>& t) {
 template <ChannelRule R>
 PM_AVX2 __m256i byNibbles(__m256i high, __m256i low) {
     static_assert(kNibbles<R>.exact);
-    return _mm256_add_epi8(_mm256_shuffle_epi8(tableOf(kNibbles<R>.high), high), _mm256_shuffle_epi8(tableOf(kNibbles<R>.low), low));
+    return _mm256_add_epi8(_mm256_shuffle_epi8(tableOf(kNibbles<R>.high), high),
+                           _mm256_shuffle_epi8(tableOf(kNibbles<R>.low), low));
 }
 #endif
 
@@ -312,7 +321,8 @@ struct ChannelOp {
             // One rule for all three: the bytes widen to lanes in their
             // order, and narrow back without a shuffle.
             const __m256i zero = _mm256_setzero_si256();
-            const __m256i low = ruleLanes<R>(_mm256_unpacklo_epi8(p, zero)), high = ruleLanes<R>(_mm256_unpackhi_epi8(p, zero));
+            const __m256i low = ruleLanes<R>(_mm256_unpacklo_epi8(p, zero)),
+                          high = ruleLanes<R>(_mm256_unpackhi_epi8(p, zero));
             return _mm256_or_si256(_mm256_packus_epi16(low, high), alphaOf255());
         } else {
             return wordsOf(rulePairLanes<B, R>(blueRedOf(p)), ruleLanes<G>(greenAlphaOf(p)));
@@ -329,7 +339,8 @@ struct ChannelOp {
             static const std::vector<std::uint32_t> t = [] {
                 std::vector<std::uint32_t> a(256 + 65536);
                 for (std::uint32_t c = 0; c < 256; ++c) a[c] = channel<R>(c) << 16;
-                for (std::uint32_t gb = 0; gb < 65536; ++gb) a[256 + gb] = 0xff000000u | channel<G>(gb >> 8) << 8 | channel<B>(gb & 0xffu);
+                for (std::uint32_t gb = 0; gb < 65536; ++gb)
+                    a[256 + gb] = 0xff000000u | channel<G>(gb >> 8) << 8 | channel<B>(gb & 0xffu);
                 return a;
             }();
             const std::uint32_t* red = t.data();

@@ -29,14 +29,18 @@ FormConfig normalised(FormConfig c) {
 
 Form1::Form1(const FormConfig& config, Clock& clock, FileDialog& dialog, MessageBox& box)
     : surf(normalised(config).screenWidth, normalised(config).screenHeight),
-      config_(normalised(config)), clock_(clock), dialog_(dialog), box_(box) {
+      config_(normalised(config)),
+      clock_(clock),
+      dialog_(dialog),
+      box_(box) {
     surf.scaleWidth = config_.clientWidth;
     surf.scaleHeight = config_.clientHeight;
     surf.setDpi(1440.0 / config_.twipsPerPixelY);
 }
 
 QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
-    if (!xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome)) return QDir(xdgConfigHome).filePath(QStringLiteral("pelumover"));
+    if (!xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome))
+        return QDir(xdgConfigHome).filePath(QStringLiteral("pelumover"));
     if (!home.isEmpty()) return QDir(home).filePath(QStringLiteral(".config/pelumover"));
     return {};
 }
@@ -103,7 +107,8 @@ void Form1::startup() {
 
 QString Form1::shutdown() {
     Settings s;
-    s.field = {st.vals[kRed], st.vals[kGreen], st.vals[kBlue], st.vals[kPenWidth], st.vals[kColourMode], st.dd, st.c7, st.c8, st.c9};
+    s.field = {st.vals[kRed], st.vals[kGreen], st.vals[kBlue], st.vals[kPenWidth], st.vals[kColourMode], st.dd,
+               st.c7,         st.c8,           st.c9};
     const QString path = settingsPath();
     if (!config_.configFolder.isEmpty() && !programFolderWritable()) QDir().mkpath(config_.configFolder);
     QString err = writeSettingsFile(path, s);

@@ -39,8 +39,15 @@ JournalLayout layoutOf(const WriteJournal& j) {
     for (const SavedTile& t : j.tiles) l.tiles.push_back({t.x, t.y, t.w, t.h});
     if (j.replaced) {
         const QImage& i = *j.replaced;
-        ImageShape shape{i.width(), i.height(), i.format(), i.dotsPerMeterX(), i.dotsPerMeterY(),
-                         i.offset(), i.devicePixelRatio(), i.colorSpace(), {}};
+        ImageShape shape{i.width(),
+                         i.height(),
+                         i.format(),
+                         i.dotsPerMeterX(),
+                         i.dotsPerMeterY(),
+                         i.offset(),
+                         i.devicePixelRatio(),
+                         i.colorSpace(),
+                         {}};
         for (const QString& key : i.textKeys()) shape.text.append({key, i.text(key)});
         l.replaced = std::move(shape);
     }
@@ -53,7 +60,8 @@ Packer::Packer() : cctx_(ZSTD_createCCtx()) {
 
 Packer::~Packer() { ZSTD_freeCCtx(cctx_); }
 
-std::optional<PackedJournal> Packer::pack(const WriteJournal& j, JournalLayout layout, const std::atomic<bool>* abandon) {
+std::optional<PackedJournal> Packer::pack(const WriteJournal& j, JournalLayout layout,
+                                          const std::atomic<bool>* abandon) {
     if (!cctx_) return std::nullopt;
     constexpr std::size_t kBand = PackedJournal::kBandBytes;
     PackedJournal p;
@@ -84,7 +92,8 @@ std::optional<PackedJournal> Packer::pack(const WriteJournal& j, JournalLayout l
     }
     // Room for the worst case; the pages that stay unwritten cost nothing,
     // and the block shrinks to the frames at the end.
-    std::unique_ptr<std::byte, PackedJournal::FreeBytes> out(static_cast<std::byte*>(std::malloc(std::max<std::size_t>(bound, 1))));
+    std::unique_ptr<std::byte, PackedJournal::FreeBytes> out(
+        static_cast<std::byte*>(std::malloc(std::max<std::size_t>(bound, 1))));
     if (!out) return std::nullopt;
     std::size_t at = 0;
     const auto compress = [&](PackedJournal::Band& b, const void* from) {
@@ -99,7 +108,8 @@ std::optional<PackedJournal> Packer::pack(const WriteJournal& j, JournalLayout l
     std::size_t tile = 0;
     for (PackedJournal::Band& b : p.tileBands) {
         band_.clear();
-        for (std::size_t i = 0; i < b.items; ++i, ++tile) band_.insert(band_.end(), j.tiles[tile].px.begin(), j.tiles[tile].px.end());
+        for (std::size_t i = 0; i < b.items; ++i, ++tile)
+            band_.insert(band_.end(), j.tiles[tile].px.begin(), j.tiles[tile].px.end());
         if (!compress(b, band_.data())) return std::nullopt;
     }
     if (j.replaced) {
@@ -316,7 +326,8 @@ bool Unpacker::exchangeTiles(const PackedJournal& p, const PixelRows& rows, std:
     for (const SavedTile& t : replaced) {
         if (t.px.empty()) continue;
         for (int y = 0; y < t.h; ++y)
-            std::memcpy(rows.row(t.y + y) + t.x, t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
+            std::memcpy(rows.row(t.y + y) + t.x,
+                        t.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
                         static_cast<std::size_t>(t.w) * sizeof(std::uint32_t));
     }
     return false;

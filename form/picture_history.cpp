@@ -109,8 +109,8 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     const bool backgroundChanged = before_.backColor != s.backColor() || !samePicture(before_.picture, s.picture()) ||
                                    !sameNum(before_.wi, st.wi) || !sameNum(before_.he, st.he);
     // Comparing whole images is the last resort, when nothing else changed.
-    const bool imageReplaced = step.pixels.replaced && (backgroundChanged || !tiles.empty() ||
-                                                        *step.pixels.replaced != s.image());
+    const bool imageReplaced =
+        step.pixels.replaced && (backgroundChanged || !tiles.empty() || *step.pixels.replaced != s.image());
     if (!imageReplaced && step.pixels.replaced) {
         WriteJournal unused;
         unused.replaced = std::move(step.pixels.replaced);

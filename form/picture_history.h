@@ -33,7 +33,8 @@ public:
     // Bytes of tile steps, nearest the present first, that stay unpacked.
     static constexpr std::size_t kUnpackedTileBytes = std::size_t{32} << 20;
 
-    explicit PictureHistory(std::size_t budgetBytes = kDefaultBudget, std::size_t unpackedTileBytes = kUnpackedTileBytes)
+    explicit PictureHistory(std::size_t budgetBytes = kDefaultBudget,
+                            std::size_t unpackedTileBytes = kUnpackedTileBytes)
         : budget_(budgetBytes), unpackedTileBytes_(unpackedTileBytes) {}
     void setUnpackedTileBytes(std::size_t bytes) { unpackedTileBytes_ = bytes; }
 

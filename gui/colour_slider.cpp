@@ -33,7 +33,8 @@ QRect ColourSlider::moreArrowRect() const { return QRect(width() - arrowWidth(),
 
 QRect ColourSlider::thumbRect() const {
     const int span = std::max(1, maximum() - minimum());
-    const int left = arrowWidth() + static_cast<int>(std::lround(double(sliderPosition() - minimum()) * travel() / span));
+    const int left =
+        arrowWidth() + static_cast<int>(std::lround(double(sliderPosition() - minimum()) * travel() / span));
     return QRect(left, 0, thumbWidth(), height());
 }
 

@@ -39,8 +39,8 @@ private:
 
     enum class Held { None, Less, More, PageLess, PageMore, Thumb };
     Held held_ = Held::None;
-    int grab_ = 0;      // mouse x minus the thumb's left edge while dragging
-    int heldX_ = 0;     // where a page press is held
+    int grab_ = 0;   // mouse x minus the thumb's left edge while dragging
+    int heldX_ = 0;  // where a page press is held
     QBasicTimer repeat_;
 };
 

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     win.show();
     // A picture named on the command line opens once the window is up.
     if (const QString file = fileArgument(app.arguments()); !file.isEmpty())
-        QMetaObject::invokeMethod(&win, [&win, file] { win.openFile(file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &win, [&win, file] { win.openFile(file); }, Qt::QueuedConnection);
     return app.exec();
 }

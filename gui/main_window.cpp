@@ -6,17 +6,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QGuiApplication>
-#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QWindow>
@@ -71,7 +71,8 @@ public:
 QRect toWindow(const QRect& r, double scale) {
     if (scale == 1.0) return r;
     const int l = static_cast<int>(std::floor(r.left() / scale)), t = static_cast<int>(std::floor(r.top() / scale));
-    const int rr = static_cast<int>(std::ceil((r.right() + 1) / scale)), b = static_cast<int>(std::ceil((r.bottom() + 1) / scale));
+    const int rr = static_cast<int>(std::ceil((r.right() + 1) / scale)),
+              b = static_cast<int>(std::ceil((r.bottom() + 1) / scale));
     return QRect(l, t, rr - l, b - t);
 }
 
@@ -79,7 +80,8 @@ QRect toWindow(const QRect& r, double scale) {
 QRect toSurface(const QRect& r, double scale) {
     if (scale == 1.0) return r;
     const int l = static_cast<int>(std::floor(r.left() * scale)), t = static_cast<int>(std::floor(r.top() * scale));
-    const int rr = static_cast<int>(std::ceil((r.right() + 1) * scale)), b = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
+    const int rr = static_cast<int>(std::ceil((r.right() + 1) * scale)),
+              b = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
     return QRect(l, t, rr - l, b - t);
 }
 
@@ -91,7 +93,9 @@ QString droppedFile(const QMimeData* data) {
     return {};
 }
 
-bool sameMarks(const MenuMarks& a, const MenuMarks& b) { return a.mode == b.mode && a.brush == b.brush && a.width == b.width; }
+bool sameMarks(const MenuMarks& a, const MenuMarks& b) {
+    return a.mode == b.mode && a.brush == b.brush && a.width == b.width;
+}
 
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
@@ -347,7 +351,8 @@ void MainWindow::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     // The drop ends before the picture is read, so the program that dragged
     // is not kept waiting.
-    QMetaObject::invokeMethod(this, [this, path] { openFile(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { openFile(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -372,7 +377,8 @@ void MainWindow::coverScreen(const QRect& screen) {
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     // A window manager maps the window only once it has framed it, so the
     // first exposure is when the frame's size can be known.
-    if (o == windowHandle() && e->type() == QEvent::Expose) QMetaObject::invokeMethod(this, &MainWindow::fitFrame, Qt::QueuedConnection);
+    if (o == windowHandle() && e->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &MainWindow::fitFrame, Qt::QueuedConnection);
     return QMainWindow::eventFilter(o, e);
 }
 

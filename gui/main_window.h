@@ -126,7 +126,7 @@ private:
     qint64 frameNs_ = 16'000'000;
 
     QRect screen_;
-    int placing_ = 0;  // corrections of the frame still allowed
+    int placing_ = 0;       // corrections of the frame still allowed
     int framingLooks_ = 0;  // looks left for a frame the window manager has yet to report
 
     std::unique_ptr<DirtyMeter> meter_ = DirtyMeter::fromEnvironment();

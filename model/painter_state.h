@@ -11,10 +11,12 @@ namespace pm {
 
 // The cells of vals that are used; the others stay empty.
 enum Cell : std::size_t {
-    kRed = 7, kGreen = 8, kBlue = 9,  // drawing colour, 0..255, may be fractional
-    kPenWidth = 10,                   // the width chosen in the menu
-    kColourMode = 11,                 // 1..11
-    kStrokeWidth = 16,                // working width of the stroke in progress
+    kRed = 7,
+    kGreen = 8,
+    kBlue = 9,          // drawing colour, 0..255, may be fractional
+    kPenWidth = 10,     // the width chosen in the menu
+    kColourMode = 11,   // 1..11
+    kStrokeWidth = 16,  // working width of the stroke in progress
 };
 // Drawing channel c (1 red, 2 green, 3 blue) and its step sign for the continuous modes.
 constexpr std::size_t channelCell(int c) { return static_cast<std::size_t>(6 + c); }

@@ -66,8 +66,8 @@ bool parseNumberField(std::string_view text, Num& out) {
 
 Settings defaultSettings() {
     Settings s;
-    s.field = {Num::integer(0), Num::integer(0), Num::integer(0), Num::integer(5), Num::integer(1),
-               Num::integer(0), Num(), Num(), Num::integer(16777215)};
+    s.field = {Num::integer(0), Num::integer(0), Num::integer(0), Num::integer(5),       Num::integer(1),
+               Num::integer(0), Num(),           Num(),           Num::integer(16777215)};
     return s;
 }
 
@@ -78,17 +78,21 @@ Settings parseSettingsLine(std::string_view line) {
     for (size_t i = 0; i < s.field.size(); ++i) {
         if (start > line.size()) break;  // fewer fields than nine
         size_t comma = line.find(',', start);
-        std::string_view text = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view text =
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         start = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
         Num v;
         if (!parseNumberField(text, v)) continue;
         bool ok = false;
         switch (i) {
-        case 0: case 1: case 2: ok = inRange(v, 0, 255); break;
+        case 0:
+        case 1:
+        case 2: ok = inRange(v, 0, 255); break;
         case 3: ok = inRange(v, 1, 100); break;
         case 4: ok = wholeInRange(v, 1, 11); break;
         case 5: ok = wholeInRange(v, 0, 45); break;
-        case 6: case 7: ok = true; break;
+        case 6:
+        case 7: ok = true; break;
         case 8: ok = inRange(v, 0, 16777215); break;
         }
         if (ok) s.field[i] = v;

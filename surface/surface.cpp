@@ -47,7 +47,6 @@ bool clipFar(double& ax, double& ay, double& bx, double& by) {
     return true;
 }
 
-
 bool validColor(int c) { return c >= 0; }
 
 // Floor and ceiling of values already bounded to the int range, without a
@@ -68,8 +67,7 @@ inline double ceilWide(double v) { return v < 1e9 ? ceilInt(v) : std::ceil(v); }
 }  // namespace
 
 Surface::Surface(int width, int height)
-    : img_(std::max(1, width), std::max(1, height), QImage::Format_RGB32),
-      w_(img_.width()), h_(img_.height()) {
+    : img_(std::max(1, width), std::max(1, height), QImage::Format_RGB32), w_(img_.width()), h_(img_.height()) {
     scaleWidth = w_;
     scaleHeight = h_;
     img_.fill(Qt::black);
@@ -149,8 +147,10 @@ void Surface::span(int y, int x0, int x1, std::uint32_t px) {
 void Surface::markDirtyBox(double x0, double y0, double x1, double y1) {
     // One bounding box per operation keeps the per-row work to the fill itself.
     // Bounded on both sides before becoming whole numbers, so far boxes cannot overflow.
-    int l = static_cast<int>(std::clamp(std::floor(x0), 0.0, double(w_))), t = static_cast<int>(std::clamp(std::floor(y0), 0.0, double(h_)));
-    int r = static_cast<int>(std::clamp(std::ceil(x1), -1.0, double(w_ - 1))), b = static_cast<int>(std::clamp(std::ceil(y1), -1.0, double(h_ - 1)));
+    int l = static_cast<int>(std::clamp(std::floor(x0), 0.0, double(w_))),
+        t = static_cast<int>(std::clamp(std::floor(y0), 0.0, double(h_)));
+    int r = static_cast<int>(std::clamp(std::ceil(x1), -1.0, double(w_ - 1))),
+        b = static_cast<int>(std::clamp(std::ceil(y1), -1.0, double(h_ - 1)));
     if (l <= r && t <= b) markDirty(l, t, r, b);
 }
 
@@ -161,7 +161,8 @@ void Surface::disc(int cx, int cy, std::uint32_t px) {
         int n = static_cast<int>(std::floor(r));
         discHalf_.assign(static_cast<size_t>(n) + 1, 0);
         for (int dy = 0; dy <= n; ++dy)
-            discHalf_[static_cast<size_t>(dy)] = static_cast<int>(std::floor(std::sqrt(r * r - double(dy) * dy) + 1e-9));
+            discHalf_[static_cast<size_t>(dy)] =
+                static_cast<int>(std::floor(std::sqrt(r * r - double(dy) * dy) + 1e-9));
         discWidth_ = drawWidth_;
     }
     int n = static_cast<int>(discHalf_.size()) - 1;
@@ -208,8 +209,8 @@ void Surface::thinLine(double ax, double ay, double bx, double by, std::uint32_t
     const long long from = std::max(y0, 0LL), to = std::min(y1, limitMain);
     if (from > to) return;
     const long long dm = y1 - y0, ds = x1 - x0;
-    markDirtyBox(steep ? std::min(x0, x1) : from, steep ? from : std::min(x0, x1),
-                 steep ? std::max(x0, x1) : to, steep ? to : std::max(x0, x1));
+    markDirtyBox(steep ? std::min(x0, x1) : from, steep ? from : std::min(x0, x1), steep ? std::max(x0, x1) : to,
+                 steep ? to : std::max(x0, x1));
     // side = x0 + (m - y0) * ds / dm, kept as quotient and remainder.
     long long q = 0, r = 0;
     if (dm != 0) {
@@ -272,7 +273,10 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
             } else if (std::fabs(ry) > r + 1e-9) {
                 a = 1, b = 0;
             }
-            if (a <= b) { lo = std::min(lo, a); hi = std::max(hi, b); }
+            if (a <= b) {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
         }
         if (lo > hi) continue;
         lo = std::max(lo, -1.0);
@@ -594,11 +598,14 @@ void Surface::circles(const CircleMark* c, int n) {
             int m = 0;
             for (int j = 0; j < count[cs]; ++j) {
                 const size_t i = static_cast<size_t>(order[cs][static_cast<size_t>(j)]);
-                has[static_cast<size_t>(j)] = drawn[i] && edges(i, y, cys[cs], as[static_cast<size_t>(j)], bs[static_cast<size_t>(j)]);
-                if (has[static_cast<size_t>(j)]) r[static_cast<size_t>(m++)] = {cx - bs[static_cast<size_t>(j)], cx - as[static_cast<size_t>(j)]};
+                has[static_cast<size_t>(j)] =
+                    drawn[i] && edges(i, y, cys[cs], as[static_cast<size_t>(j)], bs[static_cast<size_t>(j)]);
+                if (has[static_cast<size_t>(j)])
+                    r[static_cast<size_t>(m++)] = {cx - bs[static_cast<size_t>(j)], cx - as[static_cast<size_t>(j)]};
             }
             for (int j = count[cs] - 1; j >= 0; --j)
-                if (has[static_cast<size_t>(j)]) r[static_cast<size_t>(m++)] = {cx + as[static_cast<size_t>(j)], cx + bs[static_cast<size_t>(j)]};
+                if (has[static_cast<size_t>(j)])
+                    r[static_cast<size_t>(m++)] = {cx + as[static_cast<size_t>(j)], cx + bs[static_cast<size_t>(j)]};
             nr[cs] = m;
         }
         // Both centres' runs merged by start, joined where they touch or overlap.
@@ -606,7 +613,8 @@ void Surface::circles(const CircleMark* c, int n) {
         bool open = false;
         Span cur{};
         while (i0 < nr[0] || i1 < nr[1]) {
-            const bool first = i1 >= nr[1] || (i0 < nr[0] && sides[0][static_cast<size_t>(i0)].from <= sides[1][static_cast<size_t>(i1)].from);
+            const bool first = i1 >= nr[1] || (i0 < nr[0] && sides[0][static_cast<size_t>(i0)].from <=
+                                                                 sides[1][static_cast<size_t>(i1)].from);
             const Span next = first ? sides[0][static_cast<size_t>(i0++)] : sides[1][static_cast<size_t>(i1++)];
             if (open && next.from <= cur.to + 1) {
                 cur.to = std::max(cur.to, next.to);
@@ -628,7 +636,8 @@ void Surface::circles(const CircleMark* c, int n) {
         for (int k = 0; k < m; ++k) {
             const Run& r = runs[static_cast<size_t>(k)];
             const double from = mirrored ? mirrorX - r.to : r.from, to = mirrored ? mirrorX - r.from : r.to;
-            const int x0 = static_cast<int>(std::clamp(from, 0.0, last + 1)), x1 = static_cast<int>(std::clamp(to, -1.0, last));
+            const int x0 = static_cast<int>(std::clamp(from, 0.0, last + 1)),
+                      x1 = static_cast<int>(std::clamp(to, -1.0, last));
             if (x0 > x1) continue;
             prefetchRunEnds(ahead, x0, x1);
             fillRun(p + x0, x1 - x0 + 1, r.px);
@@ -649,7 +658,8 @@ void Surface::repaintBackground() {
     if (jr_.on) journalWholeImage(false);
     letGoImage();
     // An opaque picture that covers the image hides the colour entirely.
-    const bool covered = picture_ && !picture_->hasAlphaChannel() && picture_->width() >= w_ && picture_->height() >= h_;
+    const bool covered =
+        picture_ && !picture_->hasAlphaChannel() && picture_->width() >= w_ && picture_->height() >= h_;
     if (covered && picture_->size() == img_.size() && picture_->format() == img_.format() &&
         picture_->dotsPerMeterX() == img_.dotsPerMeterX() && picture_->dotsPerMeterY() == img_.dotsPerMeterY()) {
         // A picture the very size of the image becomes the image, shared

@@ -34,7 +34,8 @@ private:
 
 class ConstPixelRows {
 public:
-    ConstPixelRows(const std::uint8_t* bits, std::ptrdiff_t stride, int w, int h) : bits_(bits), stride_(stride), w_(w), h_(h) {}
+    ConstPixelRows(const std::uint8_t* bits, std::ptrdiff_t stride, int w, int h)
+        : bits_(bits), stride_(stride), w_(w), h_(h) {}
     int width() const { return w_; }
     int height() const { return h_; }
     const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(bits_ + y * stride_); }
@@ -168,7 +169,9 @@ public:
     DirtyRects takeDirty();
 
 private:
-    std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
+    std::uint32_t* row(int y) {
+        return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_);
+    }
     void beginWrite();
     void span(int y, int x0, int x1, std::uint32_t px);
     void span(int y, double x0, double x1, std::uint32_t px);

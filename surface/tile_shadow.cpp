@@ -53,7 +53,8 @@ void TileShadow::copyTile(Buffer& into, const std::uint8_t* bits, std::ptrdiff_t
         // A new buffer: grown row by row, so that no word is cleared first.
         into.clear();
         for (int r = 0; r < h; ++r) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y + r) * stride);
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y + r) * stride);
             into.insert(into.end(), row, row + w);
         }
         return;
@@ -155,7 +156,8 @@ void TileShadow::refresh(const std::uint8_t* bits, std::ptrdiff_t stride, int wi
     if (loose_ > 0) {
         const std::size_t n = static_cast<std::size_t>(tileCount());
         for (std::size_t i = 0; i < n; ++i)
-            if (state_[i].load(std::memory_order_relaxed) == kLoose) state_[i].store(kQueued, std::memory_order_release);
+            if (state_[i].load(std::memory_order_relaxed) == kLoose)
+                state_[i].store(kQueued, std::memory_order_release);
         loose_ = 0;
         if (!worker_.joinable() && !startWorker()) return;
     }
@@ -188,8 +190,8 @@ void TileShadow::work() {
     Clock::time_point lastWork = Clock::now();
     std::unique_lock lk(sleepM_);
     auto due = [&] {
-        return stop_.load() ||
-               (!held_.load() && !stepOpen_.load(std::memory_order_relaxed) && (unfinished || queuedRound_.load() != seen));
+        return stop_.load() || (!held_.load() && !stepOpen_.load(std::memory_order_relaxed) &&
+                                (unfinished || queuedRound_.load() != seen));
     };
     while (!stop_.load()) {
         if (due()) {

@@ -92,7 +92,8 @@ void Surface::recycle(WriteJournal&& j) {
         j.tiles.clear();
         jr_.spareTileList = std::move(j.tiles);
     }
-    if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img_.size() && j.replaced->format() == img_.format())
+    if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img_.size() &&
+        j.replaced->format() == img_.format())
         jr_.spareImage = std::move(*j.replaced);
     j = {};
 }
@@ -112,11 +113,15 @@ void Surface::saveTiles(int x0, int y0, int x1, int y1) {
     const std::ptrdiff_t stride = img_.bytesPerLine();
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
-            std::uint8_t& saved = jr_.tileSaved[static_cast<std::size_t>(ty) * static_cast<std::size_t>(jr_.tilesX) + static_cast<std::size_t>(tx)];
+            std::uint8_t& saved = jr_.tileSaved[static_cast<std::size_t>(ty) * static_cast<std::size_t>(jr_.tilesX) +
+                                                static_cast<std::size_t>(tx)];
             if (saved) continue;
             saved = 1;
-            SavedTile t{tx * kJournalTile, ty * kJournalTile, std::min(kJournalTile, w_ - tx * kJournalTile),
-                        std::min(kJournalTile, h_ - ty * kJournalTile), {}};
+            SavedTile t{tx * kJournalTile,
+                        ty * kJournalTile,
+                        std::min(kJournalTile, w_ - tx * kJournalTile),
+                        std::min(kJournalTile, h_ - ty * kJournalTile),
+                        {}};
             // The shadow's copy when it has one; else a buffer it hands
             // back, or a new one, filled here.
             if (!jr_.shadow.take(tx, ty, t.px)) {

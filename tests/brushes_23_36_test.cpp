@@ -42,8 +42,12 @@ protected:
 TEST_F(Brushes2336, StarsAndConfettiThrowOneShapeAtTheDrawnSpot) {
     // Pen 10, stroke width 8: the centre lies within 240 of the point; the
     // size is h = 2 p r3 for the stars, p (r3 - 0.5) for the confetti.
-    const struct { int brush; unsigned draws; int widthAfter; double crossReach; } cases[] = {
-        {23, 3, 10, 2}, {24, 3, 8, 0}, {25, 3, 10, 2}, {26, 3, 10, 2.5}, {27, 4, 8, 0}};
+    const struct {
+        int brush;
+        unsigned draws;
+        int widthAfter;
+        double crossReach;
+    } cases[] = {{23, 3, 10, 2}, {24, 3, 8, 0}, {25, 3, 10, 2}, {26, 3, 10, 2.5}, {27, 4, 8, 0}};
     const int c = 350;
     for (const auto& k : cases) {
         paint(700, 700);
@@ -61,8 +65,8 @@ TEST_F(Brushes2336, StarsAndConfettiThrowOneShapeAtTheDrawnSpot) {
         auto at = [](double v) { return pm::toIntEven(static_cast<float>(v)); };
         if (k.brush == 27) {
             const double h = 10 * (r3 - 0.5), m = peek() - 0.5;
-            EXPECT_EQ(pixel(at(cx), at(cy)), kRed) << what;                              // first stroke's start
-            EXPECT_EQ(pixel(at(cx + 10 + h), at(cy + 20 * m + h)), kRed) << what;       // last stroke's end
+            EXPECT_EQ(pixel(at(cx), at(cy)), kRed) << what;                        // first stroke's start
+            EXPECT_EQ(pixel(at(cx + 10 + h), at(cy + 20 * m + h)), kRed) << what;  // last stroke's end
             continue;
         }
         const double h = 2 * (10 * r3);
@@ -93,9 +97,11 @@ TEST_F(Brushes2336, WatercolourGlazesWhatEachHalfPixelRowReads) {
     // the last over the glazes of the others; rows hit once show the tint
     // formula itself: (254, 29, 29) at i = 2, (254, 111, 111) at i = 6,
     // (254, 254, 254) at the end rows.
-    const struct { int offset, r, g; } rows[] = {
-        {-6, 255, 255}, {-5, 254, 254}, {-4, 252, 43}, {-3, 254, 111}, {-2, 252, 0}, {-1, 254, 29}, {0, 252, 0},
-        {1, 254, 29},   {2, 252, 0},    {3, 254, 111}, {4, 252, 43},   {5, 254, 254}, {6, 255, 255}};
+    const struct {
+        int offset, r, g;
+    } rows[] = {{-6, 255, 255}, {-5, 254, 254}, {-4, 252, 43}, {-3, 254, 111}, {-2, 252, 0},
+                {-1, 254, 29},  {0, 252, 0},    {1, 254, 29},  {2, 252, 0},    {3, 254, 111},
+                {4, 252, 43},   {5, 254, 254},  {6, 255, 255}};
     for (int b : {28, 29}) {
         paint(300, 300);
         pen(10);
@@ -121,10 +127,13 @@ TEST_F(Brushes2336, WatercolourGlazesWhatEachHalfPixelRowReads) {
 TEST_F(Brushes2336, WatercolourPaintsNothingWithoutAGoodRead) {
     // Over pure black, at x <= 0 (tall tip) or y <= 0 (wide tip), or off the
     // surface: nothing is painted and the drawing width stays the stroke's.
-    const struct { int brush; bool black; float x1, y1, x2, y2; } cases[] = {
-        {28, true, 100, 100, 140, 100}, {29, true, 100, 100, 100, 140}, {28, false, 0, 100, -5, 100},
-        {29, false, 100, 0, 100, -3},   {28, false, 400, 100, 450, 100}, {29, false, 100, 400, 100, 450},
-        {28, false, 1e6f, 1e6f, -1e6f, 1e6f}};
+    const struct {
+        int brush;
+        bool black;
+        float x1, y1, x2, y2;
+    } cases[] = {{28, true, 100, 100, 140, 100},      {29, true, 100, 100, 100, 140},  {28, false, 0, 100, -5, 100},
+                 {29, false, 100, 0, 100, -3},        {28, false, 400, 100, 450, 100}, {29, false, 100, 400, 100, 450},
+                 {28, false, 1e6f, 1e6f, -1e6f, 1e6f}};
     for (const auto& k : cases) {
         paint(300, 300);
         if (k.black) menu("black");
@@ -149,8 +158,8 @@ TEST_F(Brushes2336, FillDrawsTheFrameAndFloodsWithTheMoveColour) {
     form->surf.box(50, 50, 60, 60);
     down(55, 55);
     move(55, 55);
-    EXPECT_EQ(pixel(0, 100), kRed);    // left side of the frame
-    EXPECT_EQ(pixel(150, 0), kRed);    // top side
+    EXPECT_EQ(pixel(0, 100), kRed);      // left side of the frame
+    EXPECT_EQ(pixel(150, 0), kRed);      // top side
     EXPECT_EQ(pixel(199, 100), kWhite);  // the others lie far off the surface
     EXPECT_EQ(pixel(100, 149), kWhite);
     EXPECT_EQ(pixel(100, 100), kWhite);
@@ -171,9 +180,15 @@ TEST_F(Brushes2336, MultipleCirclesBounceTheirColoursRingByRing) {
     // the rings apart so each shows its own colour, outermost n = 0.
     const int fromBlack[25] = {0,   20,  40,  60,  80,  100, 120, 140, 160, 180, 200, 220, 240,
                                252, 232, 212, 192, 172, 152, 132, 112, 92,  72,  52,  32};
-    const int fromWhite[25] = {255, 237, 217, 197, 177, 157, 137, 117, 97, 77, 57, 37, 17,
+    const int fromWhite[25] = {255, 237, 217, 197, 177, 157, 137, 117, 97,  77,  57,  37, 17,
                                3,   23,  43,  63,  83,  103, 123, 143, 163, 183, 203, 223};
-    const struct { int red, green; double redValue; const int* rings; int last; int redFirst, redSecond; } cases[] = {
+    const struct {
+        int red, green;
+        double redValue;
+        const int* rings;
+        int last;
+        int redFirst, redSecond;
+    } cases[] = {
         {0, 0, 0, fromBlack, 12, 0, 20},
         {255, 255, 255, fromWhite, 243, 255, 237},
         {255, 0, 255.6, fromBlack, 12, 0, 236},  // the remainder is of 256, the direction of 255.6

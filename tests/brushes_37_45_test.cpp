@@ -209,8 +209,11 @@ TEST_F(Brushes3745, CrayonScattersThirtyDotsInItsSquare) {
 TEST_F(Brushes3745, MixedColourDotsAreTheBaseColourJitteredAndClamped) {
     // Pen 1: single-pixel dots, 12 a move. Each dot draws red, green, blue,
     // then x, y; a channel is jittered by (r - 0.5) J and kept in 0..255.
-    const struct { int brush; double jitter; int r, g, b; } cases[] = {
-        {41, 50, 255, 0, 0}, {42, 100, 120, 250, 3}, {43, 200, 255, 0, 0}, {43, 200, 128, 128, 128}};
+    const struct {
+        int brush;
+        double jitter;
+        int r, g, b;
+    } cases[] = {{41, 50, 255, 0, 0}, {42, 100, 120, 250, 3}, {43, 200, 255, 0, 0}, {43, 200, 128, 128, 128}};
     for (const auto& k : cases) {
         paint(200, 200);
         form->userMovedSlider(1, k.r);
@@ -305,10 +308,13 @@ TEST_F(Brushes3745, ConcentricBrushesPaintWhatAllTheirCirclesPaint) {
     // The mirror takes the screen size at 15 twips a pixel, whatever the
     // screen's own scale: 7680 x 5760 twips at 12 a pixel still mirror
     // through (256, 192).
-    const struct { int brush, pen, fillStyle; float x, y; double aa, bb; } cases[] = {
-        {44, 1, 1, 300, 200},   {44, 100, 0, 300, 200}, {44, 10, 0, -40, 350},
-        {45, 1, 1, 120, 90},    {45, 100, 0, 120, 90},  {45, 25, 0, 500, 20},
-        {45, 6, 1, 320, 240},   {45, 10, 1, 100, 50, 7680, 5760}};
+    const struct {
+        int brush, pen, fillStyle;
+        float x, y;
+        double aa, bb;
+    } cases[] = {{44, 1, 1, 300, 200}, {44, 100, 0, 300, 200},          {44, 10, 0, -40, 350},
+                 {45, 1, 1, 120, 90},  {45, 100, 0, 120, 90},           {45, 25, 0, 500, 20},
+                 {45, 6, 1, 320, 240}, {45, 10, 1, 100, 50, 7680, 5760}};
     for (const auto& k : cases) {
         paint(640, 480);
         fillPattern();
@@ -316,7 +322,8 @@ TEST_F(Brushes3745, ConcentricBrushesPaintWhatAllTheirCirclesPaint) {
             form->st.aa = pm::Num::single(k.aa), form->st.bb = pm::Num::single(k.bb);
             form->st.wx = form->st.wy = pm::Num::single(12);
         }
-        const float mx = static_cast<float>(form->st.aa.d() / 15 - k.x), my = static_cast<float>(form->st.bb.d() / 15 - k.y);
+        const float mx = static_cast<float>(form->st.aa.d() / 15 - k.x),
+                    my = static_cast<float>(form->st.bb.d() / 15 - k.y);
         menu("fu" + std::to_string(k.pen));
         form->surf.fillStyle = k.fillStyle;
         form->surf.fillColor = kGreen;

@@ -69,9 +69,11 @@ TEST_F(Brushes, MistDotsFallInsideTheSquareAndDrawTwoNumbersEach) {
 TEST_F(Brushes, RingsFollowsTheSurfaceFillSettings) {
     // Pen 10: radii 57, 170 and 510, drawn 8 wide. A solid fill (left by the
     // fill brush) turns every ring into a disc of the fill colour.
-    const struct { int brush, radius, fillStyle, inside; } cases[] = {
-        {9, 57, 0, kBlue},   {10, 170, 0, kBlue},   {11, 510, 0, kBlue},
-        {9, 57, 1, kWhite},  {10, 170, 1, kWhite},  {11, 510, 1, kWhite},
+    const struct {
+        int brush, radius, fillStyle, inside;
+    } cases[] = {
+        {9, 57, 0, kBlue},  {10, 170, 0, kBlue},  {11, 510, 0, kBlue},
+        {9, 57, 1, kWhite}, {10, 170, 1, kWhite}, {11, 510, 1, kWhite},
     };
     const int c = 550;
     for (const auto& k : cases) {
@@ -97,9 +99,8 @@ TEST_F(Brushes, RingsFollowsTheSurfaceFillSettings) {
 
 TEST_F(Brushes, FarAwayRepeatedAndOddWidthMovesAreHarmless) {
     const float far = 1e6f;
-    const std::pair<float, float> path[] = {{far, far}, {far, far}, {-far, -far}, {-far, far},
-                                            {0, 0},     {0, 0},     {50, 60},     {50, 60},
-                                            {far, -far}};
+    const std::pair<float, float> path[] = {{far, far}, {far, far}, {-far, -far}, {-far, far}, {0, 0},
+                                            {0, 0},     {50, 60},   {50, 60},     {far, -far}};
     for (int brush = 1; brush <= 22; ++brush)
         for (double pen : {0.0, 1.0, 3.0, 7.5, 100.0}) {
             paint(200);
@@ -117,7 +118,10 @@ TEST_F(Brushes, WaveDotSwingsBySineOfTheAdvancedAngle) {
     // Pen 10: w = 8, the dot 8 wide, centred 3 w sin(ta + 0.4) from the point
     // along its own axis. The angles put the dot on either side and at the top
     // of the swing, where a cosine or a missing advance lands elsewhere.
-    const struct { int brush; double ta; } cases[] = {
+    const struct {
+        int brush;
+        double ta;
+    } cases[] = {
         {20, 0}, {20, 1.1708}, {20, 2.6}, {20, 4.3}, {19, 0}, {19, 2.6},
     };
     const int c = 100;
@@ -148,9 +152,17 @@ TEST_F(Brushes, LineHalfLengthFollowsTheScreenWidthToTheLastPixel) {
     // segment lies on a half pixel and rounds to the even neighbour: outwards
     // around (50, 40), inwards around (51, 41). Both the vertical and the
     // horizontal half-length come from the width.
-    struct End { int dx, dy; };  // in units of L
-    const struct { int brush; End a, b; } segs[] = {
-        {15, {0, -1}, {0, 1}}, {16, {-1, 0}, {1, 0}}, {17, {1, -1}, {-1, 1}}, {18, {1, 1}, {-1, -1}},
+    struct End {
+        int dx, dy;
+    };  // in units of L
+    const struct {
+        int brush;
+        End a, b;
+    } segs[] = {
+        {15, {0, -1}, {0, 1}},
+        {16, {-1, 0}, {1, 0}},
+        {17, {1, -1}, {-1, 1}},
+        {18, {1, 1}, {-1, -1}},
     };
     for (const auto& s : segs)
         for (int centre : {0, 1}) {

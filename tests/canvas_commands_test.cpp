@@ -43,14 +43,14 @@ TEST_F(CanvasCommands, TextPrintsOnceAtTheNextPressInTheLastMovesColour) {
     EXPECT_FALSE(form->ctl.text1Visible);
     EXPECT_FALSE(form->ctl.command1Visible);
     EXPECT_TRUE(form->ctl.text1.isEmpty());
-    move(5, 5);                      // leaves the pen black
-    form->userMovedSlider(1, 255);   // the press itself turns the pen red, after printing
+    move(5, 5);                     // leaves the pen black
+    form->userMovedSlider(1, 255);  // the press itself turns the pen red, after printing
     down(60, 80);
     EXPECT_EQ(form->surf.fontSize, 25);
     EXPECT_TRUE(st().ji.isEmpty());
     EXPECT_GT(count(0, 60, 80, 319, 130), 50);
-    EXPECT_EQ(count(0, 0, 0, 319, 79), 0);   // nothing above the press point
-    EXPECT_EQ(count(0, 0, 0, 57, 239), 0);   // nor left of it
+    EXPECT_EQ(count(0, 0, 0, 319, 79), 0);  // nothing above the press point
+    EXPECT_EQ(count(0, 0, 0, 57, 239), 0);  // nor left of it
     EXPECT_EQ(count(255, 0, 0, 319, 239), 0);
     up(60, 80);
     form->surf.setBackColor(kWhite);

@@ -12,7 +12,11 @@ using pm::Num;
 using ColourModes = FormTest;
 
 TEST_F(ColourModes, WalkStepsAndBounds) {
-    struct Case { int mode; double start; int sign; };
+    struct Case {
+        int mode;
+        double start;
+        int sign;
+    };
     const Case cases[] = {{4, 100, 1}, {7, 254, 1}, {5, 1.5, -1}, {6, 250, 1}, {7, 3, -1}, {4, 128, -1}};
     for (const auto& c : cases) {
         menu("i" + std::to_string(c.mode));
@@ -25,20 +29,23 @@ TEST_F(ColourModes, WalkStepsAndBounds) {
             double before[4] = {0, val(7), val(8), val(9)};
             int signBefore[4] = {0, static_cast<int>(val(13)), static_cast<int>(val(14)), static_cast<int>(val(15))};
             bool wasDouble[4] = {};
-            for (int ch = 1; ch <= 3; ++ch) wasDouble[ch] = st().vals[static_cast<size_t>(ch + 6)].kind() == Num::Kind::Double;
+            for (int ch = 1; ch <= 3; ++ch)
+                wasDouble[ch] = st().vals[static_cast<size_t>(ch + 6)].kind() == Num::Kind::Double;
             move(10, 10);
             for (int ch = 1; ch <= 3; ++ch) {
                 double q = static_cast<float>(8 * peek());
                 // The step is a single; a channel that held a double stays
                 // one, and one set to a bound (an integer) becomes a single.
                 const float step = static_cast<float>(ch * signBefore[ch] * (c.mode - q));
-                double next = wasDouble[ch] ? before[ch] + step : static_cast<float>(static_cast<float>(before[ch]) + step);
+                double next =
+                    wasDouble[ch] ? before[ch] + step : static_cast<float>(static_cast<float>(before[ch]) + step);
                 double expect = next < 1 ? 0 : (next > 255 ? 255 : next);
                 int expectSign = next < 1 ? 1 : (next > 255 ? -1 : signBefore[ch]);
                 ASSERT_DOUBLE_EQ(val(ch + 6), expect) << "mode " << c.mode << " channel " << ch;
                 ASSERT_EQ(val(ch + 12), expectSign);
             }
-            EXPECT_EQ(form->surf.foreColor, pm::packColor(std::lround(val(7)), std::lround(val(8)), std::lround(val(9))));
+            EXPECT_EQ(form->surf.foreColor,
+                      pm::packColor(std::lround(val(7)), std::lround(val(8)), std::lround(val(9))));
         }
     }
 }
@@ -125,9 +132,13 @@ TEST_F(ColourModes, ChangeModeFixesARandomColourAtMouseDown) {
 }
 
 TEST_F(ColourModes, InkWashGreyFromTheDistance) {
-    struct Case { int mode; float x; int grey; };
+    struct Case {
+        int mode;
+        float x;
+        int grey;
+    };
     // Outside a stroke the distance is measured from (0, 0).
-    const Case cases[] = {{8, 9, 0}, {8, 10, 1}, {8, 136, 253}, {8, 137, 255}, {9, 60, 251},
+    const Case cases[] = {{8, 9, 0},    {8, 10, 1},    {8, 136, 253}, {8, 137, 255}, {9, 60, 251},
                           {9, 61, 255}, {10, 35, 251}, {10, 36, 255}, {10, 300, 255}};
     for (const auto& c : cases) {
         menu("i" + std::to_string(c.mode));
@@ -143,7 +154,7 @@ TEST_F(ColourModes, InkWashFirstMoveOfAStrokeIsMeasuredFromTheCorner) {
     move(100, 0);
     EXPECT_EQ(val(7), 181);  // 2 * (100 - 10) + 1
     move(103, 4);
-    EXPECT_EQ(val(7), 0);    // 5 pixels from the previous point
+    EXPECT_EQ(val(7), 0);  // 5 pixels from the previous point
 }
 
 TEST_F(ColourModes, InkWashSwatchShowsTheGreyBeforeTheSliderIsStored) {
@@ -193,8 +204,11 @@ TEST_F(ColourModes, SingleModeTakesASliderAtTheNextMove) {
 TEST_F(ColourModes, SwatchShowsTheInkWashGreyOnlyInModesEightToTen) {
     // Red holds 90.5, which is not a slider position: the grey is that value
     // rounded half to even, and the slider colour otherwise.
-    const struct { int mode; int swatch; } cases[] = {
-        {7, pm::packColor(0, 30, 0)}, {8, pm::packColor(90, 90, 90)}, {9, pm::packColor(90, 90, 90)},
+    const struct {
+        int mode;
+        int swatch;
+    } cases[] = {
+        {7, pm::packColor(0, 30, 0)},    {8, pm::packColor(90, 90, 90)}, {9, pm::packColor(90, 90, 90)},
         {10, pm::packColor(90, 90, 90)}, {11, pm::packColor(0, 30, 0)},
     };
     for (const auto& c : cases) {

@@ -53,7 +53,8 @@ void setState(pm::Form1& f, int which) {
         f.clickMenu("i1");
         f.clickMenu("f0");
         f.mouseDown(1, 0, 10, 10);
-        for (int i = 0; i < 40; ++i) f.mouseMove(1, 0, static_cast<float>(10 + i * 7), static_cast<float>(10 + (i * 37) % 180));
+        for (int i = 0; i < 40; ++i)
+            f.mouseMove(1, 0, static_cast<float>(10 + i * 7), static_cast<float>(10 + (i * 37) % 180));
         f.mouseUp(1, 0, 300, 200);
     }
 }

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -89,7 +89,9 @@ TEST_P(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     }
     ASSERT_EQ(whole.size(), std::strcmp(t.kind, "jpeg") == 0 ? 4u : 2u);
 
-    const int rounds = std::max(1, std::atoi(qgetenv("PELUMOVER_CRASH_ROUNDS").isEmpty() ? "25" : qgetenv("PELUMOVER_CRASH_ROUNDS").constData()));
+    const int rounds = std::max(
+        1,
+        std::atoi(qgetenv("PELUMOVER_CRASH_ROUNDS").isEmpty() ? "25" : qgetenv("PELUMOVER_CRASH_ROUNDS").constData()));
     QTemporaryDir dir;
     const QString target = QDir(dir.path()).filePath(name);
     std::mt19937 gen(std::random_device{}());

@@ -1,8 +1,8 @@
 // The real file dialog and Yes/No box as they are set up for the file
 // commands, and the window taking the screen's size again on an open.
+#include "base/quiet_services.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
-#include "base/quiet_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,12 +11,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QMimeData>
-#include <QUrl>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ QStringList comboTexts(QFileDialog& d) {
 TEST(FileDialogSetUp, ShowsEachEntryAsWrittenAndSelectsTheAskedOne) {
     QFileDialog d;
     pm::prepareFileDialog(d, {true, QString::fromUtf8(kJpegFilter), 3, 4}, QString());
-    EXPECT_EQ(comboTexts(d), (QStringList{QString::fromUtf8("すべてのファイル (*.*)"), QString::fromUtf8("bmpファイル (*.bmp)"),
-                                          QString::fromUtf8("jpgファイル (*.jpg)")}));
+    EXPECT_EQ(comboTexts(d),
+              (QStringList{QString::fromUtf8("すべてのファイル (*.*)"), QString::fromUtf8("bmpファイル (*.bmp)"),
+                           QString::fromUtf8("jpgファイル (*.jpg)")}));
     auto* combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentIndex(), 2);

@@ -139,13 +139,25 @@ int realColour(int g, double R, double G, double B) {
         }
     };
     const Ch l4{'l', 4, 1}, l2{'l', 2, 1}, l8{'l', 8, 1}, s78{'s', 7, 8}, s34{'s', 3, 4};
-    const struct { int g; Ch r, gr, b; } tints[] = {
-        {9, l4, s78, s78},   {10, l2, s34, s34},  {11, s78, l4, s78},  {12, s34, l2, s34},
-        {13, s78, s78, l4},  {14, s34, s34, l2},  {15, l8, l8, s34},   {16, l4, l4, {'s', 1, 2}},
-        {17, l2, l4, {'s', 1, 4}}, {18, {'l', 1.5, 1}, {'l', 3, 1}, {'s', 1, 8}},
+    const struct {
+        int g;
+        Ch r, gr, b;
+    } tints[] = {
+        {9, l4, s78, s78},
+        {10, l2, s34, s34},
+        {11, s78, l4, s78},
+        {12, s34, l2, s34},
+        {13, s78, s78, l4},
+        {14, s34, s34, l2},
+        {15, l8, l8, s34},
+        {16, l4, l4, {'s', 1, 2}},
+        {17, l2, l4, {'s', 1, 4}},
+        {18, {'l', 1.5, 1}, {'l', 3, 1}, {'s', 1, 8}},
         {24, {'i', 0, 0}, {'i', 0, 0}, {'i', 0, 0}},
-        {25, {'c', 0.5, 0}, {'c', 0.5, 0}, {'c', 0.5, 0}}, {26, {'c', 1, 0}, {'c', 1, 0}, {'c', 1, 0}},
-        {27, {'c', -0.5, 0}, {'c', -0.5, 0}, {'c', -0.5, 0}}, {28, {'c', -1, 0}, {'c', -1, 0}, {'c', -1, 0}},
+        {25, {'c', 0.5, 0}, {'c', 0.5, 0}, {'c', 0.5, 0}},
+        {26, {'c', 1, 0}, {'c', 1, 0}, {'c', 1, 0}},
+        {27, {'c', -0.5, 0}, {'c', -0.5, 0}, {'c', -0.5, 0}},
+        {28, {'c', -1, 0}, {'c', -1, 0}, {'c', -1, 0}},
     };
     for (const auto& t : tints)
         if (t.g == g) return packed(apply(t.r, R), apply(t.gr, G), apply(t.b, B));
@@ -179,8 +191,8 @@ TEST_F(Filters, KernelsGiveTheRealArithmeticOnEveryChannelValue) {
                 const int c = in(x, y);
                 const int want = realColour(g, c & 255, (c >> 8) & 255, c >> 16);
                 if (pixel(x, y) != want && differ++ < 3)
-                    ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", " << (c >> 16) << ": "
-                                  << pixel(x, y) << " instead of " << want;
+                    ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", " << (c >> 16)
+                                  << ": " << pixel(x, y) << " instead of " << want;
             }
         EXPECT_EQ(differ, 0) << "g" << g;
     }
@@ -214,8 +226,8 @@ TEST_F(Filters, SumKernelsGiveTheRealArithmeticOnEveryValueAgainstEverySum) {
                     const int c = in(x, y);
                     const int want = realColour(g, c & 255, (c >> 8) & 255, c >> 16);
                     if (pixel(x, y) != want && differ++ < 3)
-                        ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", " << (c >> 16)
-                                      << ": " << pixel(x, y) << " instead of " << want;
+                        ADD_FAILURE() << "g" << g << " on " << (c & 255) << ", " << ((c >> 8) & 255) << ", "
+                                      << (c >> 16) << ": " << pixel(x, y) << " instead of " << want;
                 }
             EXPECT_EQ(differ, 0) << "g" << g << ", channel " << ch << " against the sum of the others";
         }
@@ -239,8 +251,10 @@ TEST_F(Filters, TintTwiceCompoundsAndInversionTwiceRestores) {
 // ---- The frame -------------------------------------------------------------
 
 TEST_F(Filters, UnsetExtentDefaultsToTheScreenBothAtOnce) {
-    const struct { double wi, he; bool replaced; } cases[] = {
-        {0, 0, true}, {3000, 0, true}, {0, 1500, true}, {3000, 1500, false}};
+    const struct {
+        double wi, he;
+        bool replaced;
+    } cases[] = {{0, 0, true}, {3000, 0, true}, {0, 1500, true}, {3000, 1500, false}};
     for (const auto& c : cases) {
         start(320, 240);
         st().wi = pm::Num::integer(static_cast<long long>(c.wi));
@@ -260,7 +274,7 @@ TEST_F(Filters, UnsetExtentDefaultsToTheScreenBothAtOnce) {
 
 TEST_F(Filters, EachLeavesItsDotWidthAndTheDefaultPointer) {
     const int dot[34] = {0, 1, 2, 5, 13, 1, 1, 7, 13, 1, 1, 1, 1, 1, 1, 1, 1,
-                         1, 1, 1, 1, 2, 4, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                         1, 1, 1, 1, 2,  4, 8, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1};
     for (int g = 1; g <= 33; ++g) {
         start(40, 30);
         form->ctl.mousePointer = pm::kPointerBusy;
@@ -273,8 +287,10 @@ TEST_F(Filters, EachLeavesItsDotWidthAndTheDefaultPointer) {
 // The last value read tells the last point of the scan; each column of the
 // picture holds its own number.
 TEST_F(Filters, LastColumnVisitedPerStepOnA1024WideExtent) {
-    const struct { int g, lastX, lastY; } cases[] = {
-        {1, 1024, 0}, {2, 1023, 767}, {3, 1021, 765}, {4, 1021, 761}, {21, 1023, 767}, {22, 1021, 765}, {23, 1017, 761}};
+    const struct {
+        int g, lastX, lastY;
+    } cases[] = {{1, 1024, 0},    {2, 1023, 767},  {3, 1021, 765}, {4, 1021, 761},
+                 {21, 1023, 767}, {22, 1021, 765}, {23, 1017, 761}};
     for (const auto& c : cases) {
         start(1024, 768);
         {
@@ -314,7 +330,10 @@ TEST_F(Filters, ExtentBelowOnePixelVisitsNothing) {
 }
 
 TEST_F(Filters, RowAndColumnZeroAreNeverSampledButWideDotsReachThem) {
-    const struct { int g; bool reached; } cases[] = {{1, false}, {9, false}, {24, false}, {25, false}, {3, true}, {4, true}, {7, true}, {8, true}};
+    const struct {
+        int g;
+        bool reached;
+    } cases[] = {{1, false}, {9, false}, {24, false}, {25, false}, {3, true}, {4, true}, {7, true}, {8, true}};
     for (const auto& c : cases) {
         start(40, 30);
         fill(rgb(255, 0, 0));
@@ -347,7 +366,9 @@ TEST_F(Filters, AFailedReadNeverMarksTheImage) {
         fill(rgb(255, 0, 0));
         menu("g" + std::to_string(g));
         EXPECT_EQ(count(rgb(169, 169, 169), 0, 0, 59, 19) + count(rgb(160, 160, 160), 0, 0, 59, 19), 0) << "g" << g;
-        const int bottom = g == 3 ? rgb(85, 85, 85) : g == 7 ? rgb(80, 80, 80) : rgb(255, 0, 0);  // g4, g8: no dot inside reaches it
+        const int bottom = g == 3   ? rgb(85, 85, 85)
+                           : g == 7 ? rgb(80, 80, 80)
+                                    : rgb(255, 0, 0);  // g4, g8: no dot inside reaches it
         EXPECT_EQ(pixel(1, 19), bottom) << "g" << g;
     }
 }
@@ -386,12 +407,12 @@ TEST_F(Filters, EnlargeWithInBetweenColoursRoundsHalvesToEven) {
     form->surf.pset(6, 1, rgb(3, 3, 3));
     form->surf.pset(6, 2, rgb(9, 9, 9));
     menu("g6");
-    EXPECT_EQ(pixel(2, 2), 0);                     // the pixel itself
-    EXPECT_EQ(pixel(3, 2), rgb(128, 128, 128));    // mean with the right neighbour
-    EXPECT_EQ(pixel(11, 2), rgb(2, 2, 2));         // 2.5 to the even 2
-    EXPECT_EQ(pixel(10, 3), rgb(1, 1, 1));         // (5, 1) and (5, 2): 1
-    EXPECT_EQ(pixel(11, 3), rgb(6, 6, 6));         // diagonal (5, 1) and (6, 2): 5.5 to 6
-    EXPECT_EQ(pixel(12, 3), rgb(6, 6, 6));         // (6, 1) and (6, 2): 6
+    EXPECT_EQ(pixel(2, 2), 0);                   // the pixel itself
+    EXPECT_EQ(pixel(3, 2), rgb(128, 128, 128));  // mean with the right neighbour
+    EXPECT_EQ(pixel(11, 2), rgb(2, 2, 2));       // 2.5 to the even 2
+    EXPECT_EQ(pixel(10, 3), rgb(1, 1, 1));       // (5, 1) and (5, 2): 1
+    EXPECT_EQ(pixel(11, 3), rgb(6, 6, 6));       // diagonal (5, 1) and (6, 2): 5.5 to 6
+    EXPECT_EQ(pixel(12, 3), rgb(6, 6, 6));       // (6, 1) and (6, 2): 6
 }
 
 TEST_F(Filters, ReduceHalvesTheExtentDownToFractions) {
@@ -413,10 +434,13 @@ TEST_F(Filters, ReduceHalvesTheExtentDownToFractions) {
 }
 
 TEST_F(Filters, MovesRunTwiceGiveBackTheInnerPixels) {
-    const struct { std::string first, second; int x0, x1, y0, y1; } cases[] = {
-        {"g30", "g30", 1, 29, 1, 20},   // columns 1 to W - 1, rows 1 to H
-        {"g33", "g33", 1, 29, 1, 19},   // columns 1 to W - 1, rows 1 to H - 1
-        {"g31", "g32", 1, 30, 1, 29},   // columns 1 to W, rows 1 to H - 1
+    const struct {
+        std::string first, second;
+        int x0, x1, y0, y1;
+    } cases[] = {
+        {"g30", "g30", 1, 29, 1, 20},  // columns 1 to W - 1, rows 1 to H
+        {"g33", "g33", 1, 29, 1, 19},  // columns 1 to W - 1, rows 1 to H - 1
+        {"g31", "g32", 1, 30, 1, 29},  // columns 1 to W, rows 1 to H - 1
     };
     for (const auto& c : cases) {
         start(40, 40);
@@ -492,10 +516,13 @@ int plainWalk(pm::Surface& s, int g, double W, double H) {
         });
     };
     auto grey = [&](int dot, int step, double L) {
-        colour(dot, step, [L](double R, double G, double B) {
-            double v = L * std::floor(((R + G + B) / 3) / L);
-            return packed(v, v, v);
-        }, true);  // a failed read paints nothing
+        colour(
+            dot, step,
+            [L](double R, double G, double B) {
+                double v = L * std::floor(((R + G + B) / 3) / L);
+                return packed(v, v, v);
+            },
+            true);  // a failed read paints nothing
     };
     s.setDrawWidth(1);
     switch (g) {
@@ -506,27 +533,41 @@ int plainWalk(pm::Surface& s, int g, double W, double H) {
     case 7: grey(7, 5, 20); break;
     case 8: grey(13, 10, 40); break;
     case 9:
-        colour(1, 1, [](double R, double G, double B) { return packed(std::floor(R + (255 - R) / 4), G * 7 / 8, B * 7 / 8); }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) { return packed(std::floor(R + (255 - R) / 4), G * 7 / 8, B * 7 / 8); },
+            true);
         break;
     case 18:
-        colour(1, 1, [](double R, double G, double B) {
-            return packed(std::floor(R + (255 - R) / 1.5), std::floor(G + (255 - G) / 3), B * 1 / 8);
-        }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) {
+                return packed(std::floor(R + (255 - R) / 1.5), std::floor(G + (255 - G) / 3), B * 1 / 8);
+            },
+            true);
         break;
     case 19:
-        colour(1, 1, [](double R, double G, double B) {
-            double M = (R + G + B) / 3;
-            return packed(std::floor((R + M) / 2), std::floor((G + M) / 2), std::floor((B + M) / 2));
-        }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) {
+                double M = (R + G + B) / 3;
+                return packed(std::floor((R + M) / 2), std::floor((G + M) / 2), std::floor((B + M) / 2));
+            },
+            true);
         break;
     case 20:
-        colour(1, 1, [](double R, double G, double B) {
-            double M = (R + G + B) / 3;
-            auto a = [M](double c) { return std::max(0.0, std::floor(2 * c - M)); };
-            return packed(a(R), a(G), a(B));
-        }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) {
+                double M = (R + G + B) / 3;
+                auto a = [M](double c) { return std::max(0.0, std::floor(2 * c - M)); };
+                return packed(a(R), a(G), a(B));
+            },
+            true);
         break;
-    case 21: case 22: case 23: {
+    case 21:
+    case 22:
+    case 23: {
         const int d = g == 21 ? 2 : g == 22 ? 4 : 8;
         s.setDrawWidth(d);
         w.scan(d, [&](int x, int y) {
@@ -535,20 +576,30 @@ int plainWalk(pm::Surface& s, int g, double W, double H) {
         });
         break;
     }
-    case 24: colour(1, 1, [](double R, double G, double B) { return packed(255 - R, 255 - G, 255 - B); }, false); break;
+    case 24:
+        colour(
+            1, 1, [](double R, double G, double B) { return packed(255 - R, 255 - G, 255 - B); }, false);
+        break;
     case 25:
-        colour(1, 1, [](double R, double G, double B) {
-            auto c = [](double v) { return v + (0.5 * v) * (255 - v) / 255; };
-            return packed(c(R), c(G), c(B));
-        }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) {
+                auto c = [](double v) { return v + (0.5 * v) * (255 - v) / 255; };
+                return packed(c(R), c(G), c(B));
+            },
+            true);
         break;
     case 28:
-        colour(1, 1, [](double R, double G, double B) {
-            auto c = [](double v) { return v - (255 - v) * v / 255; };
-            return packed(c(R), c(G), c(B));
-        }, true);
+        colour(
+            1, 1,
+            [](double R, double G, double B) {
+                auto c = [](double v) { return v - (255 - v) * v / 255; };
+                return packed(c(R), c(G), c(B));
+            },
+            true);
         break;
-    case 5: case 6:
+    case 5:
+    case 6:
         w.scan(1, [&](int x, int y) {
             rb = w.read(x, y);
             if (g == 5) {
@@ -575,7 +626,10 @@ int plainWalk(pm::Surface& s, int g, double W, double H) {
             s.pset(static_cast<float>(x / 2.0), static_cast<float>(y / 2.0), rb);
         });
         break;
-    case 30: case 31: case 32: case 33:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
         s.cls();
         w.scan(1, [&](int x, int y) {
             rb = w.read(x, y);
@@ -610,7 +664,8 @@ TEST_F(Filters, PaintWhatThePlainWalkOfTheFramePaints) {
             for (int y = 0; y < 47; ++y)
                 for (int x = 0; x < 61; ++x)
                     if (form->surf.getPixel(x, y) != ref.getPixel(x, y) && differ++ == 0) firstX = x, firstY = y;
-            EXPECT_EQ(differ, 0) << "g" << g << " on " << e.w << " x " << e.h << ", first at " << firstX << ", " << firstY;
+            EXPECT_EQ(differ, 0) << "g" << g << " on " << e.w << " x " << e.h << ", first at " << firstX << ", "
+                                 << firstY;
             EXPECT_EQ(rb(), want) << "g" << g << " on " << e.w << " x " << e.h;
         }
 }
@@ -625,10 +680,13 @@ TEST_F(Filters, GeometryOnNarrowAndFlatSurfacesPaintsWhatThePlainWalkPaints) {
     const struct { int w, h; } sizes[] = {{203, 37}, {29, 170}, {131, 9}, {3, 75}, {24, 100}, {100, 24}};
     QImage picture(13, 150, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 17 + y * 997));
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 17 + y * 997));
     for (int g : {5, 6, 29, 30, 31, 32, 33})
         for (const auto& z : sizes) {
-            const struct { double w, h; } extents[] = {
+            const struct {
+                double w, h;
+            } extents[] = {
                 {static_cast<double>(z.w), static_cast<double>(z.h)},
                 {static_cast<double>(z.h), static_cast<double>(z.w)},
                 {z.w * 0.61 + 0.5, z.h * 0.83 + 0.25},
@@ -651,10 +709,13 @@ TEST_F(Filters, GeometryOnNarrowAndFlatSurfacesPaintsWhatThePlainWalkPaints) {
                     int differ = 0, firstX = -1, firstY = -1;
                     for (int y = 0; y < z.h; ++y)
                         for (int x = 0; x < z.w; ++x)
-                            if (form->surf.getPixel(x, y) != ref.getPixel(x, y) && differ++ == 0) firstX = x, firstY = y;
-                    EXPECT_EQ(differ, 0) << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x " << e.h
-                                         << (withPicture ? " over a picture" : "") << ", first at " << firstX << ", " << firstY;
-                    EXPECT_EQ(rb(), want) << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x " << e.h;
+                            if (form->surf.getPixel(x, y) != ref.getPixel(x, y) && differ++ == 0)
+                                firstX = x, firstY = y;
+                    EXPECT_EQ(differ, 0) << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x "
+                                         << e.h << (withPicture ? " over a picture" : "") << ", first at " << firstX
+                                         << ", " << firstY;
+                    EXPECT_EQ(rb(), want)
+                        << "g" << g << " on " << z.w << " x " << z.h << ", extent " << e.w << " x " << e.h;
                 }
             }
         }
@@ -665,7 +726,8 @@ TEST_F(Filters, GeometryOnNarrowAndFlatSurfacesPaintsWhatThePlainWalkPaints) {
 TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
     QImage picture(23, 35, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 11 + y * 1000));
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, 0xff000000u | static_cast<unsigned>(x * 11 + y * 1000));
     for (bool withPicture : {false, true})
         for (int g : {30, 31, 32, 33}) {
             start(61, 47);

@@ -1,8 +1,8 @@
 #pragma once
 // A started form over a small surface with a scripted clock, for tests that
 // look inside the state between events.
-#include "form/form1.h"
 #include "base/quiet_services.h"
+#include "form/form1.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,6 @@
 #include <string>
 
 namespace pmtest {
-
 
 class FormTest : public ::testing::Test {
 protected:

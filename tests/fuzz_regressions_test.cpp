@@ -29,13 +29,16 @@ TEST_P(FuzzRegressions, KeptInputsRunClean) {
         QFile f(dir.filePath(n));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n.toStdString();
         const QByteArray bytes = f.readAll();
-        EXPECT_EQ(t.entry(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())), "")
+        EXPECT_EQ(
+            t.entry(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+            "")
             << t.name << "/" << n.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
-                         ::testing::Values(Target{"settings", pmfuzz::settingsInput}, Target{"script", pmfuzz::scriptInput},
+                         ::testing::Values(Target{"settings", pmfuzz::settingsInput},
+                                           Target{"script", pmfuzz::scriptInput},
                                            Target{"picture", pmfuzz::pictureInput}),
                          [](const auto& info) { return std::string(info.param.name); });
 

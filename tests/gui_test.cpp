@@ -1,22 +1,22 @@
 // The window under the offscreen platform: caption, menus, a drag that
 // draws, and check marks that follow the menus on the next move.
-#include "gui/main_window.h"
+#include "base/quiet_services.h"
 #include "gui/colour_slider.h"
 #include "gui/dirty_tiles.h"
-#include "base/quiet_services.h"
+#include "gui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QContextMenuEvent>
-#include <QPixmap>
-#include <QScreen>
 
 #include <cmath>
 #include <cstdio>
@@ -96,7 +96,8 @@ TEST_F(Window, SlidersFollowEveryMoveAndAreRepaintedByTheFrame) {
     for (int i = 1; i <= 20; ++i) {
         send(v, QEvent::MouseMove, {100.f + 5 * i, 150}, Qt::NoButton, Qt::LeftButton);
         for (int c = 1; c <= 3; ++c) ASSERT_EQ(win->slider(c)->value(), form->ctl.slider(c)) << "move " << i;
-        ASSERT_EQ(win->swatch()->palette().color(QPalette::Window), QColor::fromRgb(pm::packedToPixel(form->ctl.swatch)));
+        ASSERT_EQ(win->swatch()->palette().color(QPalette::Window),
+                  QColor::fromRgb(pm::packedToPixel(form->ctl.swatch)));
         reds.push_back(win->slider(1)->value());
     }
     send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
@@ -172,7 +173,8 @@ TEST_F(Window, ASliderFollowsADragOfItsThumbAndPagesByFiveBesideIt) {
 }
 
 TEST_F(Window, NoEnglishContextMenus) {
-    for (QWidget* w : {static_cast<QWidget*>(win->slider(1)), static_cast<QWidget*>(win->view()), static_cast<QWidget*>(win.get())}) {
+    for (QWidget* w : {static_cast<QWidget*>(win->slider(1)), static_cast<QWidget*>(win->view()),
+                       static_cast<QWidget*>(win.get())}) {
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(w, &e);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << w->metaObject()->className();
@@ -282,7 +284,8 @@ protected:
         for (QWidget* c : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c->isVisible()) controls += QRect(c->geometry().topLeft() * scale, c->geometry().size() * scale);
         const QImage& img = form->surf.image();
-        const int w = std::min(img.width(), shown.width() - at.x()), h = std::min(img.height(), shown.height() - at.y());
+        const int w = std::min(img.width(), shown.width() - at.x()),
+                  h = std::min(img.height(), shown.height() - at.y());
         int wrong = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -320,13 +323,13 @@ TEST_F(ShownSurface, AfterEachStrokeUndoAndFilter) {
         int moves;
     };
     const Stroke strokes[] = {
-        {"f0", "fu10", {60, 120}, {7, 3}, 30},      // one line
-        {"f5", "fu20", {200, 150}, {-5, 2}, 25},    // dots scattered past the edges
-        {"f9", "fu30", {150, 200}, {6, -4}, 20},    // rings
-        {"f13", "fu15", {300, 80}, {-9, 5}, 24},    // stripes
-        {"f31", "fu10", {180, 140}, {4, 4}, 15},    // spokes across the view
-        {"f30", "fu5", {100, 220}, {3, -2}, 12},    // a flood fill
-        {"f39", "fu40", {120, 100}, {8, 6}, 20},    // a mosaic of what is there
+        {"f0", "fu10", {60, 120}, {7, 3}, 30},    // one line
+        {"f5", "fu20", {200, 150}, {-5, 2}, 25},  // dots scattered past the edges
+        {"f9", "fu30", {150, 200}, {6, -4}, 20},  // rings
+        {"f13", "fu15", {300, 80}, {-9, 5}, 24},  // stripes
+        {"f31", "fu10", {180, 140}, {4, 4}, 15},  // spokes across the view
+        {"f30", "fu5", {100, 220}, {3, -2}, 12},  // a flood fill
+        {"f39", "fu40", {120, 100}, {8, 6}, 20},  // a mosaic of what is there
     };
     for (const Stroke& s : strokes) {
         win->action(s.brush)->trigger();

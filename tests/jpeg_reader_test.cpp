@@ -29,11 +29,11 @@ struct JpegCase {
     bool progressive;
     int restartRows;
     int densityUnit, densityX, densityY;
-    int marker;                // an extra marker written after the header, 0 for none
+    int marker;  // an extra marker written after the header, 0 for none
     const char* markerData;
-    int cut;                   // bytes cut off the end; below 0, minus the bytes kept
-    int flipAt;                // offset from the end of a byte inverted, 0 for none
-    bool direct;               // whether the direct decode takes it
+    int cut;      // bytes cut off the end; below 0, minus the bytes kept
+    int flipAt;   // offset from the end of a byte inverted, 0 for none
+    bool direct;  // whether the direct decode takes it
 };
 
 // Gradients with fine detail in every channel, so that subsampling and the
@@ -93,25 +93,26 @@ constexpr char kIcc[] = "ICC_PROFILE";
 constexpr char kExif[] = "Exif";
 
 const JpegCase kCases[] = {
-    // name             w    h   input          stored         H  V  prog  rst  unit  dx   dy  marker          data   cut flip direct
-    {"h2v2",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
-    {"h1v1",           97,  61, JCS_RGB,       JCS_YCbCr,     1, 1, false, 0,   1,   96,  96, 0,              "",    0,  0,   true},
-    {"h2v1",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 1, false, 0,   0,   1,   1,  0,              "",    0,  0,   true},
-    {"h1v2",           97,  61, JCS_RGB,       JCS_YCbCr,     1, 2, false, 0,   2,   38,  40, 0,              "",    0,  0,   true},
-    {"progressive",    130, 67, JCS_RGB,       JCS_YCbCr,     2, 2, true,  0,   1,   300, 150, 0,             "",    0,  0,   true},
-    {"restarts",       97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 1,   1,   72,  72, 0,              "",    0,  0,   true},
-    {"stored_rgb",     50,  33, JCS_RGB,       JCS_RGB,       1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
-    {"one_pixel",      1,   1,  JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   true},
-    {"cut_short",      97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    900, 0,  true},
-    {"progressive_cut",130, 67, JCS_RGB,       JCS_YCbCr,     2, 2, true,  0,   1,   72,  72, 0,              "",    700, 0,  true},
-    {"bad_byte",       97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    0,  400, true},
-    {"comment",        97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_COM,       "Description: a comment", 0, 0, false},
-    {"exif",           97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_APP0 + 1,  kExif, 0,  0,   false},
-    {"icc",            97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, JPEG_APP0 + 2,  kIcc,  0,  0,   false},
-    {"gray",           97,  61, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
-    {"cmyk",           97,  61, JCS_CMYK,      JCS_CMYK,      1, 1, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
-    {"ycck",           97,  61, JCS_CMYK,      JCS_YCCK,      2, 2, false, 0,   1,   72,  72, 0,              "",    0,  0,   false},
-    {"header_only",    97,  61, JCS_RGB,       JCS_YCbCr,     2, 2, false, 0,   1,   72,  72, 0,              "",    -150, 0, false},
+    // name             w    h   input          stored         H  V  prog  rst  unit  dx   dy  marker          data cut
+    // flip direct
+    {"h2v2", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"h1v1", 97, 61, JCS_RGB, JCS_YCbCr, 1, 1, false, 0, 1, 96, 96, 0, "", 0, 0, true},
+    {"h2v1", 97, 61, JCS_RGB, JCS_YCbCr, 2, 1, false, 0, 0, 1, 1, 0, "", 0, 0, true},
+    {"h1v2", 97, 61, JCS_RGB, JCS_YCbCr, 1, 2, false, 0, 2, 38, 40, 0, "", 0, 0, true},
+    {"progressive", 130, 67, JCS_RGB, JCS_YCbCr, 2, 2, true, 0, 1, 300, 150, 0, "", 0, 0, true},
+    {"restarts", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 1, 1, 72, 72, 0, "", 0, 0, true},
+    {"stored_rgb", 50, 33, JCS_RGB, JCS_RGB, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"one_pixel", 1, 1, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"cut_short", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", 900, 0, true},
+    {"progressive_cut", 130, 67, JCS_RGB, JCS_YCbCr, 2, 2, true, 0, 1, 72, 72, 0, "", 700, 0, true},
+    {"bad_byte", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 400, true},
+    {"comment", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, JPEG_COM, "Description: a comment", 0, 0, false},
+    {"exif", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, JPEG_APP0 + 1, kExif, 0, 0, false},
+    {"icc", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, JPEG_APP0 + 2, kIcc, 0, 0, false},
+    {"gray", 97, 61, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, false},
+    {"cmyk", 97, 61, JCS_CMYK, JCS_CMYK, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, false},
+    {"ycck", 97, 61, JCS_CMYK, JCS_YCCK, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 0, false},
+    {"header_only", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", -150, 0, false},
 };
 
 class JpegFile : public ::testing::TestWithParam<JpegCase> {

@@ -46,7 +46,9 @@ QByteArray tga(const QImage& img) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             QRgb p = img.pixel(x, y);
-            b.append(static_cast<char>(qBlue(p))).append(static_cast<char>(qGreen(p))).append(static_cast<char>(qRed(p)));
+            b.append(static_cast<char>(qBlue(p)))
+                .append(static_cast<char>(qGreen(p)))
+                .append(static_cast<char>(qRed(p)));
         }
     // The version 2 footer, without which Qt does not take the file.
     b.append(8, char(0));

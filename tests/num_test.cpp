@@ -15,7 +15,10 @@ TEST(Num, RoundsHalfToEven) {
 }
 
 TEST(Num, FormatsEachKindAsTheSettingsFileDoes) {
-    struct Case { Num v; const char* text; };
+    struct Case {
+        Num v;
+        const char* text;
+    };
     const Case cases[] = {
         {Num(), ""},
         {Num::integer(16777215), "16777215"},

@@ -2,8 +2,8 @@
 // confirmation, the picture and the image extent, and what a bad file or an
 // unwritable place leaves behind.
 #include "files/picture_files.h"
-#include "form/form1.h"
 #include "base/quiet_services.h"
+#include "form/form1.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,7 +98,9 @@ protected:
         EXPECT_TRUE(img.save(path(name), "PNG"));
         return path(name);
     }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     QTemporaryDir dir;
     pm::SetClock clock;
@@ -164,11 +166,11 @@ TEST_P(OpenExtent, IsThePictureInTwipsBoundedByTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, OpenExtent,
-                         ::testing::Values(ExtentCase{200, 100, 3000, 1500},   // within the screen
-                                           ExtentCase{320, 100, 4800, 1500},   // as wide as the screen
-                                           ExtentCase{321, 241, 4800, 3600},   // one pixel larger each way
-                                           ExtentCase{1000, 30, 4800, 450},    // wider only
-                                           ExtentCase{1, 2000, 15, 3600}));    // taller only
+                         ::testing::Values(ExtentCase{200, 100, 3000, 1500},  // within the screen
+                                           ExtentCase{320, 100, 4800, 1500},  // as wide as the screen
+                                           ExtentCase{321, 241, 4800, 3600},  // one pixel larger each way
+                                           ExtentCase{1000, 30, 4800, 450},   // wider only
+                                           ExtentCase{1, 2000, 15, 3600}));   // taller only
 
 TEST_F(Files, ExtentUsesTheScreensTwipsPerPixel) {
     pm::FormConfig cfg;
@@ -424,7 +426,8 @@ TEST_F(Files, PicturesOpenedInTurnAreEachTheirFile) {
     for (int i = 0; i < 4; ++i) {
         QImage img(i < 3 ? QSize(320, 240) : QSize(31, 17), QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * (i + 1)) & 255, (y * 3 + i * 50) & 255, (x ^ y) & 255));
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * (i + 1)) & 255, (y * 3 + i * 50) & 255, (x ^ y) & 255));
         ASSERT_TRUE(img.save(files[i], i == 1 ? "JPEG" : "BMP"));
     }
     for (int turn = 0; turn < 8; ++turn) {
@@ -441,7 +444,8 @@ TEST_F(Files, PicturesOpenedInTurnAreEachTheirFile) {
 void paint(pm::Surface& s) {
     for (int i = 0; i < 40; ++i) {
         s.setDrawWidth(1 + i % 7);
-        s.line(static_cast<float>(i * 8), 0, static_cast<float>(319 - i * 5), 239, pm::packColor(i * 6, 255 - i * 6, (i * 37) % 256));
+        s.line(static_cast<float>(i * 8), 0, static_cast<float>(319 - i * 5), 239,
+               pm::packColor(i * 6, 255 - i * 6, (i * 37) % 256));
     }
 }
 
@@ -573,7 +577,8 @@ TEST_P(SaveCommand, AnUnwritablePlaceWritesNothingAndLosesNothing) {
         EXPECT_FALSE(QFileInfo::exists(cut));
     }
     EXPECT_EQ(entries(), (QStringList{"folder", "plain"}));
-    EXPECT_EQ(QDir(path("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"inside"});
+    EXPECT_EQ(QDir(path("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"inside"});
     ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
     EXPECT_EQ(plain.readAll(), "keep");
 }

@@ -29,8 +29,14 @@ TEST_F(RandomSession, EveryCommandInAnyOrderStaysSound) {
         case 0: down(coord(320), coord(240)); break;
         case 1: up(coord(320), coord(240)); break;
         case 2: form->clickMenu(items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(gen)]); break;
-        case 3: form->userMovedSlider(std::uniform_int_distribution<int>(1, 3)(gen), std::uniform_int_distribution<int>(0, 255)(gen)); break;
-        case 4: form->setText1(QString::number(i)); form->clickCommand1(); break;
+        case 3:
+            form->userMovedSlider(std::uniform_int_distribution<int>(1, 3)(gen),
+                                  std::uniform_int_distribution<int>(0, 255)(gen));
+            break;
+        case 4:
+            form->setText1(QString::number(i));
+            form->clickCommand1();
+            break;
         case 5: clock.now += std::uniform_real_distribution<double>(0, 0.3)(gen); break;
         default: move(coord(320), coord(240)); break;
         }

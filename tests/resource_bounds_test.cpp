@@ -52,7 +52,8 @@ void write(const QString& path, const QByteArray& head, qint64 fill, char c, con
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(head);
     const QByteArray chunk(1 << 20, c);
-    for (qint64 left = fill; left > 0; left -= chunk.size()) f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+    for (qint64 left = fill; left > 0; left -= chunk.size())
+        f.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
     f.write(tail);
 }
 
@@ -100,13 +101,16 @@ TEST(ResourceBounds, PicturesDeclaringAnAbsurdSizeAreNotAllocated) {
         for (int i = 3; i >= 0; --i) b.append(static_cast<char>((v >> (8 * i)) & 0xff));
         return b;
     };
-    const struct { const char* name; QByteArray bytes; } files[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
         // 24-bit BMP of 60000 x 60000
         {"absurd.bmp", "BM" + le(54 + 64, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(60000, 4) + le(60000, 4) +
                            le(1, 2) + le(24, 2) + QByteArray(24, '\0') + QByteArray(64, '\x7f')},
         // GIF whose screen and frame are 65535 x 65535
-        {"absurd.gif", "GIF89a" + le(65535, 2) + le(65535, 2) + QByteArray("\x80\0\0", 3) + QByteArray(6, '\0') +
-                           "," + le(0, 4) + le(65535, 2) + le(65535, 2) + QByteArray("\0\x02\x02\x44\x01\0;", 7)},
+        {"absurd.gif", "GIF89a" + le(65535, 2) + le(65535, 2) + QByteArray("\x80\0\0", 3) + QByteArray(6, '\0') + "," +
+                           le(0, 4) + le(65535, 2) + le(65535, 2) + QByteArray("\0\x02\x02\x44\x01\0;", 7)},
         // PNG header of 100000 x 100000 RGBA, no pixel data worth the name
         {"absurd.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(100000) + be32(100000) +
                            QByteArray("\x08\x06\0\0\0", 5) + be32(0) + be32(0) + "IEND" + be32(0xae426082)},
@@ -115,7 +119,8 @@ TEST(ResourceBounds, PicturesDeclaringAnAbsurdSizeAreNotAllocated) {
     QString script;
     for (const auto& f : files) {
         write(dir.filePath(QString::fromLatin1(f.name)), f.bytes, 0, ' ');
-        script += QStringLiteral("dialog %1\nmenu bmpopen\nstate wi he\n").arg(dir.filePath(QString::fromLatin1(f.name)));
+        script +=
+            QStringLiteral("dialog %1\nmenu bmpopen\nstate wi he\n").arg(dir.filePath(QString::fromLatin1(f.name)));
     }
     const QString path = dir.filePath(QStringLiteral("open.pms"));
     write(path, script.toUtf8(), 0, ' ');

@@ -53,7 +53,10 @@ TEST_P(ScriptCase, PrintsWhatItExpects) {
             for (std::string opt; a >> opt;) {
                 if (opt == "--screen") a >> cfg.screenWidth >> cfg.screenHeight;
                 else if (opt == "--client") a >> cfg.clientWidth >> cfg.clientHeight;
-                else if (opt == "--tpp") { a >> cfg.twipsPerPixelX; cfg.twipsPerPixelY = cfg.twipsPerPixelX; }
+                else if (opt == "--tpp") {
+                    a >> cfg.twipsPerPixelX;
+                    cfg.twipsPerPixelY = cfg.twipsPerPixelX;
+                }
             }
         }
     }
@@ -99,12 +102,11 @@ TEST_P(ScriptCase, PrintsWhatItExpects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(scriptFiles()),
-                         [](const auto& info) {
-                             std::string n = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(scriptFiles()), [](const auto& info) {
+    std::string n = info.param.substr(0, info.param.size() - 4);
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 }  // namespace

@@ -29,7 +29,10 @@ Result run(const std::string& script) {
 }  // namespace
 
 TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
-    const struct { const char* script; const char* err; } cases[] = {
+    const struct {
+        const char* script;
+        const char* err;
+    } cases[] = {
         {"move 1 2\nfly 3 4\n", "line 2: unknown command: fly\n"},
         {"# comment\n\nmove 1\n", "line 3: move takes 2 arguments\n"},
         {"down x 2\n", "line 1: not a number: x\n"},
@@ -55,8 +58,9 @@ TEST(ScriptRunner, LinesAfterTheFailingOneDoNotRun) {
 }
 
 TEST(ScriptRunner, FarAwayMovesAreClippedQuickly) {
-    Result r = run("menu fu100\ndown -1000000 -1000000\nmove -1000000 -1000000\nmove 1000000 1000000\n"
-                   "move 1e6 -1e6\nup 0 0\npixel 500 500\n");
+    Result r =
+        run("menu fu100\ndown -1000000 -1000000\nmove -1000000 -1000000\nmove 1000000 1000000\n"
+            "move 1e6 -1e6\nup 0 0\npixel 500 500\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");
 }

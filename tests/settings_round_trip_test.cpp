@@ -50,10 +50,13 @@ double allowed(const Num& v) {
 }  // namespace
 
 TEST(SettingsRoundTrip, EveryFieldOfEveryKindIsReadBackAsWrittenAtClose) {
-    struct Range { double lo, hi; bool whole, mayBeEmpty; };
+    struct Range {
+        double lo, hi;
+        bool whole, mayBeEmpty;
+    };
     // red, green, blue, pen width, mode, brush, c7, c8, background
-    const Range ranges[9] = {{0, 255, false, false}, {0, 255, false, false}, {0, 255, false, false},
-                             {1, 100, false, false}, {1, 11, true, false},   {0, 45, true, false},
+    const Range ranges[9] = {{0, 255, false, false},       {0, 255, false, false},       {0, 255, false, false},
+                             {1, 100, false, false},       {1, 11, true, false},         {0, 45, true, false},
                              {-1e300, 1e300, false, true}, {-1e300, 1e300, false, true}, {0, 16777215, false, false}};
     QTemporaryDir dir;
     pm::SetClock clock;
@@ -69,7 +72,8 @@ TEST(SettingsRoundTrip, EveryFieldOfEveryKindIsReadBackAsWrittenAtClose) {
     std::mt19937_64 g(20240601);
     for (int round = 0; round < 10000; ++round) {
         Num written[9];
-        for (int i = 0; i < 9; ++i) written[i] = randomValue(g, ranges[i].lo, ranges[i].hi, ranges[i].whole, ranges[i].mayBeEmpty);
+        for (int i = 0; i < 9; ++i)
+            written[i] = randomValue(g, ranges[i].lo, ranges[i].hi, ranges[i].whole, ranges[i].mayBeEmpty);
         pm::PainterState& st = form.st;
         st.vals[pm::kRed] = written[0];
         st.vals[pm::kGreen] = written[1];

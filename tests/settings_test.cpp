@@ -1,6 +1,6 @@
-#include "model/settings_file.h"
-#include "form/form1.h"
 #include "base/quiet_services.h"
+#include "form/form1.h"
+#include "model/settings_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,15 @@ TEST(Settings, RoundTripKeepsKindsAndEmptyFields) {
     QTemporaryDir dir;
     QString path = dir.filePath("pic-ini.dat");
     Settings s;
-    s.field = {Num::integer(255), Num::dbl(127.5), Num::single(0.4), Num::integer(10), Num::integer(1),
-               Num::integer(0), Num(), Num(), Num::integer(16777215)};
+    s.field = {Num::integer(255),
+               Num::dbl(127.5),
+               Num::single(0.4),
+               Num::integer(10),
+               Num::integer(1),
+               Num::integer(0),
+               Num(),
+               Num(),
+               Num::integer(16777215)};
     ASSERT_EQ(writeSettingsFile(path, s), QString());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -27,7 +34,10 @@ TEST(Settings, RoundTripKeepsKindsAndEmptyFields) {
 }
 
 TEST(Settings, EachBadFieldTakesItsDefault) {
-    struct Case { const char* line; const char* read; };
+    struct Case {
+        const char* line;
+        const char* read;
+    };
     const Case cases[] = {
         {"", "0,0,0,5,1,0,,,16777215"},
         {"10,20,30", "10,20,30,5,1,0,,,16777215"},

@@ -162,7 +162,7 @@ TEST_F(PenBrushes, SecondBlotDrawsWithThePreviousMovesWidth) {
     move(101, 100);
     EXPECT_DOUBLE_EQ(val(16), 15);
     EXPECT_EQ(st().sabun.d(), 20);
-    EXPECT_EQ(pixel(100, 97), 0);          // the segment is 6 wide
+    EXPECT_EQ(pixel(100, 97), 0);  // the segment is 6 wide
     EXPECT_EQ(pixel(100, 96), kWhite);
     EXPECT_EQ(form->surf.drawWidth(), 15);
 }
@@ -196,9 +196,12 @@ TEST_F(PenBrushes, FirstBlotGrowsAndShrinksWithinItsLimits) {
     down(100, 200);
     move(100, 200);
     EXPECT_DOUBLE_EQ(val(16), 56);
-    const struct { float dx; double w; } steps[] = {
-        {1, 72}, {1, 88}, {1, 104}, {1, 120}, {1, 136}, {1, 150}, {1, 150},  // growth, then the pen cap
-        {250, 142}, {-250, 134}, {250, 126},                                  // shrink limit
+    const struct {
+        float dx;
+        double w;
+    } steps[] = {
+        {1, 72},    {1, 88},     {1, 104},   {1, 120}, {1, 136}, {1, 150}, {1, 150},  // growth, then the pen cap
+        {250, 142}, {-250, 134}, {250, 126},                                          // shrink limit
     };
     float x = 100;
     for (const auto& s : steps) {
@@ -216,7 +219,7 @@ TEST_F(PenBrushes, FirstBlotShrinkLimitWinsOverThePenCap) {
     down(100, 200);
     move(100, 200);
     for (int i = 1; i <= 7; ++i) move(100.f + i, 200);  // up to 150
-    menu("fu10");  // the cap drops to 15, but one move may only lose 8
+    menu("fu10");                                       // the cap drops to 15, but one move may only lose 8
     move(108, 200);
     EXPECT_DOUBLE_EQ(val(16), 142);
 }

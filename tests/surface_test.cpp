@@ -49,10 +49,17 @@ TEST(Surface, WideDotCoversPixelsWithinHalfTheWidth) {
 }
 
 TEST(Surface, WideLineIsTheCapsuleAroundTheSegment) {
-    const struct { float ax, ay, bx, by; int w; } cases[] = {
-        {10, 10, 60, 10, 6}, {20, 15, 70, 80, 9}, {30, 80, 35, 12, 4}, {40, 40, 40, 40, 12},
-        // across the edges, where each row's run is cut
-        {100, 40, 140, 95, 15}, {-10, 20, 30, -5, 9}, {115, 5, 115, 60, 11}};
+    const struct {
+        float ax, ay, bx, by;
+        int w;
+    } cases[] = {{10, 10, 60, 10, 6},
+                 {20, 15, 70, 80, 9},
+                 {30, 80, 35, 12, 4},
+                 {40, 40, 40, 40, 12},
+                 // across the edges, where each row's run is cut
+                 {100, 40, 140, 95, 15},
+                 {-10, 20, 30, -5, 9},
+                 {115, 5, 115, 60, 11}};
     for (const auto& c : cases) {
         Surface s = whiteSurface();
         s.setDrawWidth(c.w);
@@ -177,12 +184,15 @@ TEST(Surface, ACopyOfTheImageDoesNotChangeWithLaterDrawing) {
 TEST(Surface, ThinLineRoundsTheCrossCoordinateHalfToEvenAndClips) {
     // Reference: for each step of the longer axis, the other coordinate on the
     // exact segment, rounded half to even.
-    const struct { int ax, ay, bx, by; } cases[] = {
-        {2, 3, 9, 30}, {9, 30, 2, 3}, {0, 0, 4, 8}, {3, 1, 61, 7}, {61, 7, 3, 1}, {-50, -20, 150, 90},
-        {10, 50, 110, 49}, {5, 5, 5, 5}, {20, 70, -30, 10}, {0, 0, 119, 99}, {7, 0, 8, 99}};
+    const struct {
+        int ax, ay, bx, by;
+    } cases[] = {{2, 3, 9, 30},     {9, 30, 2, 3},       {0, 0, 4, 8},      {3, 1, 61, 7},
+                 {61, 7, 3, 1},     {-50, -20, 150, 90}, {10, 50, 110, 49}, {5, 5, 5, 5},
+                 {20, 70, -30, 10}, {0, 0, 119, 99},     {7, 0, 8, 99}};
     for (const auto& c : cases) {
         Surface s = whiteSurface();
-        s.line(static_cast<float>(c.ax), static_cast<float>(c.ay), static_cast<float>(c.bx), static_cast<float>(c.by), kRed);
+        s.line(static_cast<float>(c.ax), static_cast<float>(c.ay), static_cast<float>(c.bx), static_cast<float>(c.by),
+               kRed);
         Surface ref = whiteSurface();
         const int dx = c.bx - c.ax, dy = c.by - c.ay;
         pm::PixelRows img = ref.writeRows();
@@ -250,7 +260,12 @@ TEST(Surface, NonFiniteInputsPaintNothingAndHugeOnesAreClipped) {
         {"circle of NaN radius", 1, [&](Surface& s) { s.circle(50, 50, nan); }},
         {"circle of infinite radius", 5, [&](Surface& s) { s.circle(50, 50, inf); }},
         {"circle centred at NaN", 5, [&](Surface& s) { s.circle(nan, 50, 10); }},
-        {"filled circle of infinite radius", 1, [&](Surface& s) { s.fillStyle = 0; s.fillColor = kBlue; s.circle(50, 50, inf); }},
+        {"filled circle of infinite radius", 1,
+         [&](Surface& s) {
+             s.fillStyle = 0;
+             s.fillColor = kBlue;
+             s.circle(50, 50, inf);
+         }},
     };
     for (const auto& c : nothing) {
         Surface s = whiteSurface();
@@ -312,29 +327,97 @@ void expectChangesInsideDirty(Surface& s, const std::function<void(Surface&)>& o
 TEST(Surface, DirtyAreaCoversEveryChangedPixel) {
     using Op = std::function<void(Surface&)>;
     const Op nothing = [](Surface&) {};
-    const struct { const char* what; Op prepare, op; } cases[] = {
+    const struct {
+        const char* what;
+        Op prepare, op;
+    } cases[] = {
         {"thin line", nothing, [](Surface& s) { s.line(3, 90, 110, 4, kRed); }},
         {"thin line off the edges", nothing, [](Surface& s) { s.line(-40, 30, 300, 70, kRed); }},
-        {"wide line", nothing, [](Surface& s) { s.setDrawWidth(9); s.line(20, 15, 70, 80, kRed); }},
-        {"wide line at the corner", nothing, [](Surface& s) { s.setDrawWidth(25); s.line(-3, -3, 2, 1, kRed); }},
+        {"wide line", nothing,
+         [](Surface& s) {
+             s.setDrawWidth(9);
+             s.line(20, 15, 70, 80, kRed);
+         }},
+        {"wide line at the corner", nothing,
+         [](Surface& s) {
+             s.setDrawWidth(25);
+             s.line(-3, -3, 2, 1, kRed);
+         }},
         {"one-pixel dot", nothing, [](Surface& s) { s.pset(119, 99, kRed); }},
-        {"wide dot", nothing, [](Surface& s) { s.setDrawWidth(14); s.pset(60.5f, 7.5f, kRed); }},
-        {"filled box", nothing, [](Surface& s) { s.foreColor = kBlue; s.box(90, 70, 30, 40); }},
-        {"box past the edges", nothing, [](Surface& s) { s.foreColor = kBlue; s.box(100, -50, 500, 500); }},
-        {"circle", nothing, [](Surface& s) { s.foreColor = kRed; s.setDrawWidth(5); s.circle(50, 50, 30); }},
-        {"filled circle", nothing, [](Surface& s) { s.fillStyle = 0; s.fillColor = kBlue; s.foreColor = kRed; s.circle(100, 20, 40); }},
+        {"wide dot", nothing,
+         [](Surface& s) {
+             s.setDrawWidth(14);
+             s.pset(60.5f, 7.5f, kRed);
+         }},
+        {"filled box", nothing,
+         [](Surface& s) {
+             s.foreColor = kBlue;
+             s.box(90, 70, 30, 40);
+         }},
+        {"box past the edges", nothing,
+         [](Surface& s) {
+             s.foreColor = kBlue;
+             s.box(100, -50, 500, 500);
+         }},
+        {"circle", nothing,
+         [](Surface& s) {
+             s.foreColor = kRed;
+             s.setDrawWidth(5);
+             s.circle(50, 50, 30);
+         }},
+        {"filled circle", nothing,
+         [](Surface& s) {
+             s.fillStyle = 0;
+             s.fillColor = kBlue;
+             s.foreColor = kRed;
+             s.circle(100, 20, 40);
+         }},
         {"background colour", nothing, [](Surface& s) { s.setBackColor(kBlue); }},
-        {"clear", [](Surface& s) { s.setDrawWidth(7); s.pset(5, 5, kRed); }, [](Surface& s) { s.cls(); }},
-        {"background picture", nothing, [](Surface& s) {
+        {"clear",
+         [](Surface& s) {
+             s.setDrawWidth(7);
+             s.pset(5, 5, kRed);
+         },
+         [](Surface& s) { s.cls(); }},
+        {"background picture", nothing,
+         [](Surface& s) {
              QImage pic(30, 20, QImage::Format_RGB32);
              pic.fill(Qt::green);
              s.setPicture(pic);
          }},
-        {"text", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 30; s.currentX = 10; s.currentY = 20; s.printText("Wqj|"); }},
-        {"japanese text", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 24; s.currentX = 4; s.currentY = 50; s.printText(QString::fromUtf8("背景黒にじみ")); }},
-        {"text past the edge", nothing, [](Surface& s) { s.foreColor = kRed; s.fontSize = 40; s.currentX = 90; s.currentY = 70; s.printText("Mg"); }},
-        {"flood fill", [](Surface& s) { s.foreColor = kRed; s.circle(50, 50, 20); },
-         [](Surface& s) { s.fillColor = kBlue; s.floodFill(50, 50, kRed); }},
+        {"text", nothing,
+         [](Surface& s) {
+             s.foreColor = kRed;
+             s.fontSize = 30;
+             s.currentX = 10;
+             s.currentY = 20;
+             s.printText("Wqj|");
+         }},
+        {"japanese text", nothing,
+         [](Surface& s) {
+             s.foreColor = kRed;
+             s.fontSize = 24;
+             s.currentX = 4;
+             s.currentY = 50;
+             s.printText(QString::fromUtf8("背景黒にじみ"));
+         }},
+        {"text past the edge", nothing,
+         [](Surface& s) {
+             s.foreColor = kRed;
+             s.fontSize = 40;
+             s.currentX = 90;
+             s.currentY = 70;
+             s.printText("Mg");
+         }},
+        {"flood fill",
+         [](Surface& s) {
+             s.foreColor = kRed;
+             s.circle(50, 50, 20);
+         },
+         [](Surface& s) {
+             s.fillColor = kBlue;
+             s.floodFill(50, 50, kRed);
+         }},
     };
     for (const auto& c : cases) {
         Surface s = whiteSurface();
@@ -411,8 +494,16 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
         {"outside in, even width", 10, 1, 0, rings(80.4f, 59.6f, 25, 100, -4, false)},
         {"outside in, odd width, off the edge", 7, 1, 0, rings(-5, 110, 20, 90, -4.5f, false)},
         {"outside in, centre far outside", 30, 1, 0, rings(400, -300, 10, 600, -25, false)},
-        {"outside in with equal and zero radii", 4, 1, 0, {{50, 50, 30, 1}, {50, 50, 30, 2}, {50, 50, 10, 3}, {50, 50, 0, 4}, {50, 50, 0, 5}}},
-        {"a colour that draws nothing keeps what is under it", 12, 1, 0, {{60, 50, 40, kRed}, {60, 50, 33, -1}, {60, 50, 26, kBlue}}},
+        {"outside in with equal and zero radii",
+         4,
+         1,
+         0,
+         {{50, 50, 30, 1}, {50, 50, 30, 2}, {50, 50, 10, 3}, {50, 50, 0, 4}, {50, 50, 0, 5}}},
+        {"a colour that draws nothing keeps what is under it",
+         12,
+         1,
+         0,
+         {{60, 50, 40, kRed}, {60, 50, 33, -1}, {60, 50, 26, kBlue}}},
         {"one colour, inside out", 100, 1, 0, rings(70, 40, 10, 1, 100, true)},
         {"one colour, inside out, thin", 1, 1, 0, rings(70, 40, 10, 1, 10, true)},
         {"one colour, two centres", 100, 1, 0, twoCentres(70, 40, 90, 80, 10, 1, 100)},
@@ -430,10 +521,14 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
     cases.back().marks.push_back({60, 50, 20, 7});
     for (pm::CircleMark& m : cases[13].marks) m.color = -1;
     // Two centres with the same rings mirror each other's rows; one centre mirrors its own.
-    cases.push_back({"one colour, two centres, one whose rings all miss the image", 6, 1, 0, twoCentres(30, 40, -200, 60, 8, 5, 8)});
-    cases.push_back({"one colour, two centres, rows mirrored off the image", 9, 1, 0, twoCentres(40, 90, 100, 70, 8, 4, 11)});
-    cases.push_back({"one colour, large rings whose arcs cross the image", 40, 1, 0, twoCentres(-700, 1050, 900, -950, 6, 1000, 37)});
-    cases.push_back({"outside in, large rings whose arcs cross the image", 3, 1, 0, rings(1100, 50, 30, 1060, -2, false)});
+    cases.push_back({"one colour, two centres, one whose rings all miss the image", 6, 1, 0,
+                     twoCentres(30, 40, -200, 60, 8, 5, 8)});
+    cases.push_back(
+        {"one colour, two centres, rows mirrored off the image", 9, 1, 0, twoCentres(40, 90, 100, 70, 8, 4, 11)});
+    cases.push_back({"one colour, large rings whose arcs cross the image", 40, 1, 0,
+                     twoCentres(-700, 1050, 900, -950, 6, 1000, 37)});
+    cases.push_back(
+        {"outside in, large rings whose arcs cross the image", 3, 1, 0, rings(1100, 50, 30, 1060, -2, false)});
     cases.push_back({"outside in, rings far larger than the image", 2, 1, 0, rings(9100, 50, 12, 9040, -3, false)});
     // Rings that just touch the next one in, and that leave half a pixel between.
     cases.push_back({"outside in, each ring touching the next", 6, 1, 0, rings(80, 50, 12, 90, -6, false)});
@@ -445,7 +540,8 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
         const bool one = t % 2 == 0;
         const int count = 1 + static_cast<int>(rnd() * 25);
         const float x = static_cast<float>(rnd() * 240 - 60), y = static_cast<float>(rnd() * 200 - 50);
-        const float r0 = static_cast<float>(rnd() * 150), step = static_cast<float>(rnd() * 12) * (one && t % 4 == 0 ? 1.f : -1.f);
+        const float r0 = static_cast<float>(rnd() * 150),
+                    step = static_cast<float>(rnd() * 12) * (one && t % 4 == 0 ? 1.f : -1.f);
         auto m = one && t % 3 == 0 ? twoCentres(x, y, 120 - x, 100 - y, count / 2 + 1, r0, std::fabs(step))
                                    : rings(x, y, count, r0, step, one);
         // Whole radii half of the time, as the brushes draw them.

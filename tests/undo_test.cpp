@@ -211,11 +211,17 @@ TEST_F(Undo, TheHandStaysAsItIs) {
     menu("f4");
     stroke(20, 40, 250, 140);
     const auto hand = [&] {
-        return std::vector<std::string>{st().vals[pm::kRed].format(), st().vals[pm::kGreen].format(),
-                                        st().vals[pm::kBlue].format(), st().vals[pm::kPenWidth].format(),
-                                        st().vals[pm::kColourMode].format(), st().dd.format(), st().ta.format(),
-                                        st().a1.format(), st().vals[pm::stepCell(1)].format(),
-                                        std::to_string(form->ctl.slider(1)), std::to_string(form->surf.drawWidth()),
+        return std::vector<std::string>{st().vals[pm::kRed].format(),
+                                        st().vals[pm::kGreen].format(),
+                                        st().vals[pm::kBlue].format(),
+                                        st().vals[pm::kPenWidth].format(),
+                                        st().vals[pm::kColourMode].format(),
+                                        st().dd.format(),
+                                        st().ta.format(),
+                                        st().a1.format(),
+                                        st().vals[pm::stepCell(1)].format(),
+                                        std::to_string(form->ctl.slider(1)),
+                                        std::to_string(form->surf.drawWidth()),
                                         std::to_string(form->surf.foreColor)};
     };
     const auto before = hand();
@@ -445,9 +451,7 @@ TEST_F(Undo, FiltersComeBackWithTheImageExtent) {
     stroke(20, 40, 300, 200);
     const QImage drawn = picture();
     const std::string wi = st().wi.format(), he = st().he.format();
-    const struct {
-        const char* filter;
-    } filters[] = {{"g24"}, {"g29"}, {"g31"}, {"g5"}};
+    const struct { const char* filter; } filters[] = {{"g24"}, {"g29"}, {"g31"}, {"g5"}};
     for (const auto& f : filters) {
         menu(f.filter);
         ASSERT_NE(form->surf.image(), drawn) << f.filter;
@@ -562,7 +566,9 @@ void paintPattern(QImage& img, std::mt19937& gen) {
     for (int y = 0; y < img.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            row[x] = ((x / 37 + y / 23) % 5 == 0) ? gen() : 0xff000000u | static_cast<std::uint32_t>((x / 90) * 0x102030 + (y / 70) * 0x030201);
+            row[x] = ((x / 37 + y / 23) % 5 == 0)
+                         ? gen()
+                         : 0xff000000u | static_cast<std::uint32_t>((x / 90) * 0x102030 + (y / 70) * 0x030201);
     }
 }
 
@@ -636,7 +642,8 @@ TEST(JournalPacking, JournalsComeBackExactly) {
         ASSERT_EQ(back->tiles.size(), j.tiles.size()) << c.what;
         for (size_t i = 0; i < j.tiles.size(); ++i) {
             const pm::SavedTile &a = j.tiles[i], &b = back->tiles[i];
-            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.px == b.px) << c.what << ", tile " << i;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.px == b.px)
+                << c.what << ", tile " << i;
         }
         ASSERT_EQ(back->replaced.has_value(), c.image) << c.what;
         if (!c.image) continue;
@@ -696,7 +703,8 @@ TEST(JournalPacking, TilesPutBackInPlaceKeepWhatTheyReplaceOrChangeNothing) {
         EXPECT_EQ(replaced[i].px, tileOf(nowCopy, t.x, t.y, t.w, t.h).px) << "tile " << i;
     }
 
-    for (int y = 0; y < now.height(); ++y) std::memcpy(now.scanLine(y), nowCopy.constScanLine(y), static_cast<size_t>(now.bytesPerLine()));
+    for (int y = 0; y < now.height(); ++y)
+        std::memcpy(now.scanLine(y), nowCopy.constScanLine(y), static_cast<size_t>(now.bytesPerLine()));
     packed->tileBands.back().frameBytes /= 2;
     std::vector<pm::SavedTile> unused;
     EXPECT_FALSE(unpacker.exchangeTiles(*packed, rows, unused));
@@ -809,7 +817,8 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
             } else {
                 pm::PixelRows rows = s.writeRows();
                 for (int y = 0; y < 300; ++y)
-                    for (int x = 0; x < 400; ++x) rows.row(y)[x] = 0xff000000u | static_cast<std::uint32_t>((x / 40 + y / 30 + i) * 0x050301);
+                    for (int x = 0; x < 400; ++x)
+                        rows.row(y)[x] = 0xff000000u | static_cast<std::uint32_t>((x / 40 + y / 30 + i) * 0x050301);
             }
             h.close(s, st);
             if (!keepsNoise) EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
@@ -900,7 +909,7 @@ TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
     const struct {
         const char *brush, *pen, *mode;
         int red;
-    } strokes[] = {{"f0", "fu100", "i4", 200}, {"f9", "fu40", "i8", 60}, {"f3", "fu20", "i1", 250},
+    } strokes[] = {{"f0", "fu100", "i4", 200}, {"f9", "fu40", "i8", 60},  {"f3", "fu20", "i1", 250},
                    {"f28", "fu60", "i4", 120}, {"f33", "fu30", "i2", 30}, {"f45", "fu20", "i1", 180}};
     int n = 0;
     for (const auto& k : strokes) {

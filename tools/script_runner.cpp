@@ -114,7 +114,8 @@ std::string flag(bool b) { return b ? "1" : "0"; }
 
 // Index inside "name(N)", or -1 when the name is not of that form.
 int indexOf(const std::string& name, const std::string& prefix) {
-    if (name.size() < prefix.size() + 3 || name.compare(0, prefix.size() + 1, prefix + "(") != 0 || name.back() != ')') return -1;
+    if (name.size() < prefix.size() + 3 || name.compare(0, prefix.size() + 1, prefix + "(") != 0 || name.back() != ')')
+        return -1;
     std::string inner = name.substr(prefix.size() + 1, name.size() - prefix.size() - 2);
     if (inner.empty() || inner.size() > 4 || inner.find_first_not_of("0123456789") != std::string::npos) return -1;
     return std::stoi(inner);
@@ -133,11 +134,32 @@ struct StateName {
     Getter get;
 };
 
-#define PM_NUM(n) {#n, [](Form1& f) { return f.st.n.format(); }}
+#define PM_NUM(n)                                     \
+    {                                                 \
+#n, [](Form1 & f) { return f.st.n.format(); } \
+    }
 const StateName kStateNames[] = {
-    PM_NUM(dd), PM_NUM(XW), PM_NUM(YW), PM_NUM(tx), PM_NUM(tt0), PM_NUM(t0), PM_NUM(c4), PM_NUM(sabun),
-    PM_NUM(ta), PM_NUM(a1), PM_NUM(fa), PM_NUM(rb), PM_NUM(aa), PM_NUM(bb), PM_NUM(wx), PM_NUM(wy),
-    PM_NUM(wi), PM_NUM(he), PM_NUM(c7), PM_NUM(c8), PM_NUM(c9),
+    PM_NUM(dd),
+    PM_NUM(XW),
+    PM_NUM(YW),
+    PM_NUM(tx),
+    PM_NUM(tt0),
+    PM_NUM(t0),
+    PM_NUM(c4),
+    PM_NUM(sabun),
+    PM_NUM(ta),
+    PM_NUM(a1),
+    PM_NUM(fa),
+    PM_NUM(rb),
+    PM_NUM(aa),
+    PM_NUM(bb),
+    PM_NUM(wx),
+    PM_NUM(wy),
+    PM_NUM(wi),
+    PM_NUM(he),
+    PM_NUM(c7),
+    PM_NUM(c8),
+    PM_NUM(c9),
     {"drawing", [](Form1& f) { return flag(f.st.drawing); }},
     {"ji", [](Form1& f) { return f.st.ji.toStdString(); }},
     {"strParent", [](Form1& f) { return f.st.strParent.toStdString(); }},
@@ -269,8 +291,9 @@ private:
     void save(const Line& l) {
         if (l.rest.empty()) throw ScriptError("save needs a path");
         QString path = QString::fromStdString(l.rest);
-        const char* format = path.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP"
-                           : path.endsWith(".png", Qt::CaseInsensitive) ? "PNG" : nullptr;
+        const char* format = path.endsWith(".bmp", Qt::CaseInsensitive)   ? "BMP"
+                             : path.endsWith(".png", Qt::CaseInsensitive) ? "PNG"
+                                                                          : nullptr;
         if (!format) throw ScriptError("save writes .png or .bmp files");
         if (!form_.surf.image().save(path, format)) throw ScriptError("cannot write " + quoted(l.rest));
     }
@@ -294,12 +317,23 @@ private:
 };
 
 const ScriptCommand Runner::kCommands[] = {
-    {"down", 2, &Runner::mouse},        {"move", 2, &Runner::mouse},      {"up", 2, &Runner::mouse},
-    {"drag", 5, &Runner::drag},         {"menu", 1, &Runner::menu},       {"slider", 2, &Runner::slider},
-    {"type", kRestOfLine, &Runner::type}, {"button", 0, &Runner::button}, {"dialog", kRestOfLine, &Runner::dialog},
-    {"confirm", 1, &Runner::confirm},   {"time", 1, &Runner::time},       {"pixel", 2, &Runner::pixel},
-    {"state", kAtLeastOne, &Runner::state}, {"save", kRestOfLine, &Runner::save}, {"close", 0, &Runner::close},
-    {"undo", 0, &Runner::undo},         {"redo", 0, &Runner::redo},
+    {"down", 2, &Runner::mouse},
+    {"move", 2, &Runner::mouse},
+    {"up", 2, &Runner::mouse},
+    {"drag", 5, &Runner::drag},
+    {"menu", 1, &Runner::menu},
+    {"slider", 2, &Runner::slider},
+    {"type", kRestOfLine, &Runner::type},
+    {"button", 0, &Runner::button},
+    {"dialog", kRestOfLine, &Runner::dialog},
+    {"confirm", 1, &Runner::confirm},
+    {"time", 1, &Runner::time},
+    {"pixel", 2, &Runner::pixel},
+    {"state", kAtLeastOne, &Runner::state},
+    {"save", kRestOfLine, &Runner::save},
+    {"close", 0, &Runner::close},
+    {"undo", 0, &Runner::undo},
+    {"redo", 0, &Runner::redo},
 };
 
 bool Runner::line(const std::string& raw) {

@@ -38,10 +38,12 @@ bool inRange(const pm::Num& v, double lo, double hi, bool whole) {
 }
 
 std::string checkFields(const pm::Settings& s) {
-    static const struct { double lo, hi; bool whole, any; } kRange[9] = {
-        {0, 255, false, false}, {0, 255, false, false}, {0, 255, false, false},
-        {1, 100, false, false}, {1, 11, true, false},   {0, 45, true, false},
-        {0, 0, false, true},    {0, 0, false, true},    {0, 16777215, false, false}};
+    static const struct {
+        double lo, hi;
+        bool whole, any;
+    } kRange[9] = {{0, 255, false, false}, {0, 255, false, false}, {0, 255, false, false},
+                   {1, 100, false, false}, {1, 11, true, false},   {0, 45, true, false},
+                   {0, 0, false, true},    {0, 0, false, true},    {0, 16777215, false, false}};
     for (size_t i = 0; i < 9; ++i) {
         const pm::Num& v = s.field[i];
         if (kRange[i].any ? !std::isfinite(v.d()) : !inRange(v, kRange[i].lo, kRange[i].hi, kRange[i].whole))
@@ -78,7 +80,8 @@ std::string confined(std::string_view script) {
             for (char& c : rest)
                 if (c == '/') c = '_';
             const size_t r = rest.find_first_not_of(" \t");
-            const std::string_view name = r == std::string::npos ? std::string_view() : std::string_view(rest).substr(r);
+            const std::string_view name =
+                r == std::string::npos ? std::string_view() : std::string_view(rest).substr(r);
             out += std::string(cmd) + " ";
             if (name.empty() || name == "cancel" || name == "cancel\r") out += name;
             else out += folder + std::string(name);
@@ -100,13 +103,17 @@ __attribute__((section("__libfuzzer_extra_counters")))
 std::uint8_t gOutcome[64 + 256];
 
 void noteOutcome(const QByteArray& format, bool loaded, int w, int h) {
-    static const char* const kFormats[] = {"bmp", "png", "jpeg", "gif", "tiff", "webp", "tga", "ico", "pbm", "pgm",
-                                           "ppm", "xpm", "xbm", "cur", "wbmp", "icns", "jp2", "svg"};
+    static const char* const kFormats[] = {"bmp", "png", "jpeg", "gif", "tiff", "webp", "tga",  "ico", "pbm",
+                                           "pgm", "ppm", "xpm",  "xbm", "cur",  "wbmp", "icns", "jp2", "svg"};
     size_t f = std::size(kFormats);
     for (size_t i = 0; i < std::size(kFormats); ++i)
         if (format == kFormats[i]) f = i;
     ++gOutcome[f * 2 + (loaded ? 1 : 0)];
-    auto bucket = [](int v) { size_t b = 0; while (v > 1 && b < 15) v >>= 1, ++b; return b; };
+    auto bucket = [](int v) {
+        size_t b = 0;
+        while (v > 1 && b < 15) v >>= 1, ++b;
+        return b;
+    };
     ++gOutcome[64 + bucket(w) * 16 + bucket(h)];
 }
 

@@ -48,7 +48,8 @@ bool ping(Display* d, Window w, long timeout) {
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == pingAtom && e.xclient.data.l[1] == stamp)
+            if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == pingAtom &&
+                e.xclient.data.l[1] == stamp)
                 return true;
         }
         const long left = until - nowMs();
@@ -75,4 +76,3 @@ int main(int argc, char** argv) {
     XCloseDisplay(d);
     return answered ? 0 : 1;
 }
-

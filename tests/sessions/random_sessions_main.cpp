@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +20,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -84,7 +84,8 @@ long commandsIn(const std::string& script, long lines) {
 }
 
 int usage() {
-    std::cerr << "usage: pelumover-sessions [--first SEED] [--count N] [--lines L] [--watchdog SECONDS] [--keep DIR] [--dump 1]\n";
+    std::cerr << "usage: pelumover-sessions [--first SEED] [--count N] [--lines L] [--watchdog SECONDS] [--keep DIR] "
+                 "[--dump 1]\n";
     return 2;
 }
 
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
         gScript = plan.script;
         if (o.dump) {
             std::ofstream(o.keep + "/session-" + std::to_string(seed) + ".pms", std::ios::binary) << plan.script;
-            if (plan.hasSettings) std::ofstream(o.keep + "/session-" + std::to_string(seed) + ".ini", std::ios::binary) << plan.settings;
+            if (plan.hasSettings)
+                std::ofstream(o.keep + "/session-" + std::to_string(seed) + ".ini", std::ios::binary) << plan.settings;
         }
         std::istringstream in(plan.script);
         std::ostringstream err;
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
         });
         const int expected = plan.endsWithBadLine ? 2 : 0;
         // A refused last line must be the last line, and nothing else may be refused.
-        const bool ok = rc == expected && (rc == 0 || err.str().rfind("line " + std::to_string(plan.lines) + ": ", 0) == 0);
+        const bool ok =
+            rc == expected && (rc == 0 || err.str().rfind("line " + std::to_string(plan.lines) + ": ", 0) == 0);
         if (!ok) {
             gLine = last;
             keepScript(("ended with status " + std::to_string(rc) + ": " + err.str().substr(0, 300)).c_str());

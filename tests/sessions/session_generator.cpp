@@ -17,7 +17,9 @@ int uniformInt(Gen& g, int lo, int hi) { return std::uniform_int_distribution<in
 double uniformReal(Gen& g, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); }
 bool chance(Gen& g, double p) { return std::uniform_real_distribution<double>(0, 1)(g) < p; }
 template <class T>
-const T& pick(Gen& g, const std::vector<T>& v) { return v[static_cast<size_t>(uniformInt(g, 0, static_cast<int>(v.size()) - 1))]; }
+const T& pick(Gen& g, const std::vector<T>& v) {
+    return v[static_cast<size_t>(uniformInt(g, 0, static_cast<int>(v.size()) - 1))];
+}
 
 // Shortest text that reads back as v, so the runner sees exactly the double drawn.
 std::string num(double v) {
@@ -26,12 +28,58 @@ std::string num(double v) {
     return buf;
 }
 
-const char* const kStateNames[] = {
-    "dd", "XW", "YW", "tx", "tt0", "t0", "c4", "sabun", "ta", "a1", "fa", "rb", "aa", "bb", "wx", "wy", "wi", "he",
-    "c7", "c8", "c9", "drawing", "ji", "strParent", "ForeColor", "DrawWidth", "FillStyle", "FillColor", "BackColor",
-    "FontSize", "CurrentX", "CurrentY", "ScaleWidth", "ScaleHeight", "HScroll1", "HScroll2", "HScroll3", "Picture1",
-    "Text1", "Text1.Visible", "Command1.Visible", "MousePointer", "FileName", "vals(0)", "vals(7)", "vals(10)",
-    "vals(16)", "vals(17)", "niji(1)", "niji(7)", "col(1)", "col(3)"};
+const char* const kStateNames[] = {"dd",
+                                   "XW",
+                                   "YW",
+                                   "tx",
+                                   "tt0",
+                                   "t0",
+                                   "c4",
+                                   "sabun",
+                                   "ta",
+                                   "a1",
+                                   "fa",
+                                   "rb",
+                                   "aa",
+                                   "bb",
+                                   "wx",
+                                   "wy",
+                                   "wi",
+                                   "he",
+                                   "c7",
+                                   "c8",
+                                   "c9",
+                                   "drawing",
+                                   "ji",
+                                   "strParent",
+                                   "ForeColor",
+                                   "DrawWidth",
+                                   "FillStyle",
+                                   "FillColor",
+                                   "BackColor",
+                                   "FontSize",
+                                   "CurrentX",
+                                   "CurrentY",
+                                   "ScaleWidth",
+                                   "ScaleHeight",
+                                   "HScroll1",
+                                   "HScroll2",
+                                   "HScroll3",
+                                   "Picture1",
+                                   "Text1",
+                                   "Text1.Visible",
+                                   "Command1.Visible",
+                                   "MousePointer",
+                                   "FileName",
+                                   "vals(0)",
+                                   "vals(7)",
+                                   "vals(10)",
+                                   "vals(16)",
+                                   "vals(17)",
+                                   "niji(1)",
+                                   "niji(7)",
+                                   "col(1)",
+                                   "col(3)"};
 
 class Writer {
 public:
@@ -76,7 +124,8 @@ public:
     // things that are not pictures, places that cannot be written.
     std::string path() {
         switch (uniformInt(g_, 0, 9)) {
-        case 0: case 1: return pictures_.empty() ? folder_ + "/none.png" : pick(g_, pictures_);
+        case 0:
+        case 1: return pictures_.empty() ? folder_ + "/none.png" : pick(g_, pictures_);
         case 2: return folder_ + "/saved" + std::to_string(uniformInt(g_, 0, 3)) + ".bmp";
         case 3: return folder_ + "/saved" + std::to_string(uniformInt(g_, 0, 3)) + ".jpg";
         case 4: return folder_ + "/no extension " + std::to_string(uniformInt(g_, 0, 2));
@@ -100,7 +149,7 @@ public:
     std::string time() {
         switch (uniformInt(g_, 0, 7)) {
         case 0: return num(86400 - uniformReal(g_, 0, 0.5));  // just before midnight
-        case 1: return num(uniformReal(g_, 0, 0.5));           // just after
+        case 1: return num(uniformReal(g_, 0, 0.5));          // just after
         case 2: return num(uniformReal(g_, -1e6, 1e6));
         case 3: return "0";
         case 4: return num(uniformReal(g_, 0, 86400));
@@ -136,7 +185,9 @@ public:
             for (int i = 0; i < n; ++i) line("menu g29");
             return line("menu g" + std::to_string(uniformInt(g_, 1, 33)));
         }
-        if (k < 66) return line("slider " + std::to_string(uniformInt(g_, 1, 3)) + " " + std::to_string(uniformInt(g_, 0, 255)));
+        if (k < 66)
+            return line("slider " + std::to_string(uniformInt(g_, 1, 3)) + " " +
+                        std::to_string(uniformInt(g_, 0, 255)));
         if (k < 68) return line("type " + text());
         if (k < 70) return line("button");
         if (k < 72) return line(chance(g_, 0.2) ? "dialog cancel" : "dialog " + path());
@@ -151,13 +202,16 @@ public:
                                             : std::string(kStateNames[uniformInt(g_, 0, std::size(kStateNames) - 1)]));
             return line(s);
         }
-        if (k < 83) return line("save " + folder_ + "/shot" + std::to_string(uniformInt(g_, 0, 2)) + (chance(g_, 0.5) ? ".png" : ".bmp"));
+        if (k < 83)
+            return line("save " + folder_ + "/shot" + std::to_string(uniformInt(g_, 0, 2)) +
+                        (chance(g_, 0.5) ? ".png" : ".bmp"));
         if (k < 90) return line("undo");
         if (k < 95) return line("redo");
         if (k < 96) return line(chance(g_, 0.5) ? "# a comment" : "");
         // The hand, so that many brushes and widths are seen while drawing.
         if (k < 98) return line("menu f" + std::to_string(uniformInt(g_, 0, 45)));
-        return line("menu fu" + std::to_string(pick(g_, std::vector<int>{1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100})));
+        return line("menu fu" + std::to_string(pick(g_, std::vector<int>{1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40,
+                                                                         50, 60, 80, 100})));
     }
 
 private:
@@ -171,10 +225,41 @@ private:
 
 // One field of a settings line, mostly hostile.
 std::string field(Gen& g, int i) {
-    static const char* const kOdd[] = {
-        "", " ", "nan", "inf", "-inf", "0x10", "1e400", "-1e400", "1e308", "-1e308", "4.9e-324", "1e-320",
-        "99999999999999999999", "-2147483649", "2147483648", "16777216", "-1", "255.5", "-0", "+5", "5.", ".5",
-        "1e", "e5", "--1", "1,5", "12abc", " 7 ", "\t3", "１２", "0.1e1", "100.0000001", "0.9999999", "46", "11.5"};
+    static const char* const kOdd[] = {"",
+                                       " ",
+                                       "nan",
+                                       "inf",
+                                       "-inf",
+                                       "0x10",
+                                       "1e400",
+                                       "-1e400",
+                                       "1e308",
+                                       "-1e308",
+                                       "4.9e-324",
+                                       "1e-320",
+                                       "99999999999999999999",
+                                       "-2147483649",
+                                       "2147483648",
+                                       "16777216",
+                                       "-1",
+                                       "255.5",
+                                       "-0",
+                                       "+5",
+                                       "5.",
+                                       ".5",
+                                       "1e",
+                                       "e5",
+                                       "--1",
+                                       "1,5",
+                                       "12abc",
+                                       " 7 ",
+                                       "\t3",
+                                       "１２",
+                                       "0.1e1",
+                                       "100.0000001",
+                                       "0.9999999",
+                                       "46",
+                                       "11.5"};
     const int k = uniformInt(g, 0, 9);
     if (k < 4) return kOdd[uniformInt(g, 0, std::size(kOdd) - 1)];
     if (k < 5) return std::string(static_cast<size_t>(uniformInt(g, 1, 600)), "9.-e"[uniformInt(g, 0, 3)]);
@@ -216,10 +301,22 @@ SessionPlan generateSession(std::uint64_t seed, const std::string& folder, const
     // Mostly small screens, so that a million commands stay quick; now and
     // then one or two pixels wide, or a client area larger than the screen.
     switch (uniformInt(g, 0, 9)) {
-    case 0: p.screenWidth = uniformInt(g, 1, 3); p.screenHeight = uniformInt(g, 1, 3); break;
-    case 1: p.screenWidth = uniformInt(g, 1, 400); p.screenHeight = 1; break;
-    case 2: p.screenWidth = 640; p.screenHeight = 480; break;
-    default: p.screenWidth = uniformInt(g, 8, 320); p.screenHeight = uniformInt(g, 8, 240); break;
+    case 0:
+        p.screenWidth = uniformInt(g, 1, 3);
+        p.screenHeight = uniformInt(g, 1, 3);
+        break;
+    case 1:
+        p.screenWidth = uniformInt(g, 1, 400);
+        p.screenHeight = 1;
+        break;
+    case 2:
+        p.screenWidth = 640;
+        p.screenHeight = 480;
+        break;
+    default:
+        p.screenWidth = uniformInt(g, 8, 320);
+        p.screenHeight = uniformInt(g, 8, 240);
+        break;
     }
     p.clientWidth = chance(g, 0.7) ? p.screenWidth : uniformInt(g, 1, p.screenWidth * 2);
     p.clientHeight = chance(g, 0.7) ? p.screenHeight : uniformInt(g, 1, p.screenHeight * 2);
@@ -235,14 +332,15 @@ SessionPlan generateSession(std::uint64_t seed, const std::string& folder, const
     switch (uniformInt(g, 0, 9)) {
     case 0: {
         // A line the runner refuses ends the session with its number.
-        static const char* const kBad[] = {"fly 1 2", "move 1", "menu f46", "slider 0 1", "pixel 0.5 0",
-                                           "drag 0 0 1 1 -1", "time nan", "state nothing", "confirm maybe",
-                                           "save x.gif", "move 1e400 0", "dialog"};
+        static const char* const kBad[] = {"fly 1 2",       "move 1",          "menu f46",     "slider 0 1",
+                                           "pixel 0.5 0",   "drag 0 0 1 1 -1", "time nan",     "state nothing",
+                                           "confirm maybe", "save x.gif",      "move 1e400 0", "dialog"};
         w.line(kBad[uniformInt(g, 0, std::size(kBad) - 1)]);
         p.endsWithBadLine = true;
         break;
     }
-    case 1: case 2: w.one(); break;
+    case 1:
+    case 2: w.one(); break;
     default: w.line("close"); break;
     }
     p.script = std::move(w.script);

@@ -16,7 +16,7 @@ struct SessionPlan {
     bool hasSettings = false;
     std::string settings;  // the bytes of pic-ini.dat, when hasSettings
     std::string script;
-    long lines = 0;        // lines of the script, comments and blank lines included
+    long lines = 0;                // lines of the script, comments and blank lines included
     bool endsWithBadLine = false;  // the last line is one the runner must refuse
 };
 
