@@ -90,6 +90,45 @@ TEST_F(Brushes2336, StarsAndConfettiThrowOneShapeAtTheDrawnSpot) {
     }
 }
 
+TEST_F(Brushes2336, ConfettiIsElevenStrokesOnePixelApart) {
+    // Each throw is eleven strokes of (h, h), the first from the centre, each
+    // next one a pixel across and 2 m down from the one before. The same
+    // strokes drawn with the surface's own lines, throw after throw, must give
+    // the very picture of the brush. Thin strokes with long throws (the stroke
+    // width set to 1 or 3 under pen 40) show each stroke apart.
+    const struct {
+        int pen;
+        double strokeWidth;  // 0: the stroke's own, 0.8 of the pen
+    } cases[] = {{1, 0}, {10, 0}, {40, 1}, {40, 3}};
+    for (const auto& k : cases) {
+        paint(700, 700);
+        pen(k.pen);
+        brush(27);
+        down(350, 350);
+        if (k.strokeWidth > 0) setVal(pm::kStrokeWidth, Num::dbl(k.strokeWidth));
+        const double s = 3 * val(pm::kStrokeWidth);
+        pm::Surface want(form->surf);
+        for (int i = 0; i < 30; ++i) {
+            const float x = 300.f + 4 * i, y = 320.f + 3 * i;
+            pm::RandomSource peek = form->rnd;
+            move(x, y);
+            const double cx = x + (peek() - 0.5) * (s * 20), cy = y + (peek() - 0.5) * (s * 20);
+            const double h = k.pen * (peek() - 0.5), m = peek() - 0.5;
+            want.foreColor = form->surf.foreColor;
+            want.setDrawWidth(form->surf.drawWidth());
+            for (int j = 0; j <= 10; ++j)
+                want.line(static_cast<float>(cx + j), static_cast<float>(cy + 2 * j * m),
+                          static_cast<float>(cx + j + h), static_cast<float>(cy + 2 * j * m + h));
+        }
+        const QImage& got = form->surf.image();
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.image().pixel(x, y);
+        EXPECT_EQ(differ, 0) << "pen " << k.pen << ", stroke width " << k.strokeWidth;
+        EXPECT_GT(changed(kWhite), 30) << "pen " << k.pen;
+    }
+}
+
 TEST_F(Brushes2336, WatercolourGlazesWhatEachHalfPixelRowReads) {
     // Red on white at pen 10, the tip swept from x = 100 to x = 140 (tall) or
     // from y = 100 to y = 140 (wide). Rows are half a pixel apart and round
