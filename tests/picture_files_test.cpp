@@ -3,6 +3,7 @@
 // unwritable place leaves behind.
 #include "files/picture_files.h"
 #include "base/quiet_services.h"
+#include "files/jpeg_writer.h"
 #include "form/form1.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,42 @@ TEST_F(Files, OpenedPictureReplacesTheMarksOverTheBackColour) {
     form->surf.setBackColor(0);  // the picture stays over a new background
     EXPECT_EQ(pixel(0, 0), kRed);
     EXPECT_EQ(pixel(300, 220), 0);
+}
+
+TEST_F(Files, TransparentPartsOfAnOpenedPictureShowTheBackColour) {
+    // The picture keeps its alpha and lies over the background colour: a
+    // transparent pixel shows that colour, a half-transparent one a blend of
+    // the two, and so again over each new background colour. A picture the
+    // surface's size is no exception.
+    const int back1 = pm::packColor(30, 160, 90), back2 = pm::packColor(200, 20, 240);
+    const auto channel = [](int packed, int c) { return (packed >> (8 * c)) & 255; };
+    for (const QSize size : {QSize(4, 2), QSize(320, 240)}) {
+        start();
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(qRgba(255, 255, 255, 0));
+        img.setPixel(0, 0, qRgba(255, 0, 0, 255));
+        img.setPixel(2, 0, qRgba(0, 0, 255, 128));
+        img.setPixel(3, 1, qRgba(0, 0, 0, 0));
+        ASSERT_TRUE(img.save(path("alpha.png"), "PNG"));
+        form->surf.setBackColor(back1);
+        open(path("alpha.png"));
+        ASSERT_TRUE(form->surf.hasPicture());
+        EXPECT_TRUE(form->surf.picture()->hasAlphaChannel());
+        for (const int back : {back1, back2}) {
+            if (back != back1) form->surf.setBackColor(back);
+            const std::string what =
+                std::to_string(size.width()) + " x " + std::to_string(size.height()) + " over " + std::to_string(back);
+            EXPECT_EQ(pixel(0, 0), kRed) << what;
+            EXPECT_EQ(pixel(1, 0), back) << what;
+            EXPECT_EQ(pixel(3, 1), back) << what;
+            EXPECT_EQ(pixel(319, 239), back) << what;
+            const int blue = pm::packColor(0, 0, 255);
+            for (int c = 0; c < 3; ++c) {
+                const double want = (channel(blue, c) * 128 + channel(back, c) * 127) / 255.0;
+                EXPECT_NEAR(channel(pixel(2, 0), c), want, 1) << what << ", channel " << c;
+            }
+        }
+    }
 }
 
 struct ExtentCase {
@@ -485,6 +523,60 @@ TEST_F(Files, JpegCoversTheClientAreaAtTheChosenQuality) {
             err += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     EXPECT_LT(static_cast<double>(err) / (200 * 150 * 3), 3.0);
+}
+
+// The quantisation tables of a JPEG file (its DQT segments), by table number.
+std::map<int, std::vector<int>> quantTables(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray b = f.readAll();
+    const auto at = [&](qsizetype i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; };
+    std::map<int, std::vector<int>> tables;
+    // Segments from the start of image up to the start of scan.
+    for (qsizetype i = 2; i + 4 <= b.size() && at(i) == 0xff && at(i + 1) != 0xda;) {
+        const qsizetype length = at(i + 2) << 8 | at(i + 3), end = i + 2 + length;
+        if (at(i + 1) == 0xdb) {
+            for (qsizetype p = i + 4; p < end;) {
+                const int precision = at(p) >> 4, id = at(p) & 15;
+                std::vector<int>& t = tables[id];
+                t.clear();
+                for (int k = 0; k < 64; ++k)
+                    t.push_back(precision ? at(p + 1 + 2 * k) << 8 | at(p + 2 + 2 * k) : at(p + 1 + k));
+                p += 1 + 64 * (precision + 1);
+            }
+        }
+        i = end;
+    }
+    return tables;
+}
+
+TEST_F(Files, EachJpegItemWritesItsQualityAndMoreIsTakenAsTheBest) {
+    // The standard tables scaled by the quality: the first luminance entry
+    // is 16 scaled, and at quality 100 every entry of every table is 1.
+    paint(form->surf);
+    const struct {
+        const char* item;  // a menu item, or the writer called with `quality`
+        int quality;
+        int firstLuminance;
+    } cases[] = {{"jpg10", 10, 80},  {"jpg20", 20, 40}, {"jpg40", 40, 20}, {"jpg60", 60, 13}, {"jpg80", 80, 6},
+                 {"jpg100", 100, 1}, {nullptr, 90, 3},  {nullptr, 99, 1},  {nullptr, 101, 1}, {nullptr, 255, 1}};
+    for (const auto& c : cases) {
+        const std::string what = c.item ? c.item : "quality " + std::to_string(c.quality);
+        const QString p = path(QString::fromStdString(what));
+        if (c.item) {
+            save(c.item, p);
+        } else {
+            const QByteArray name = QFile::encodeName(p);
+            ASSERT_EQ(
+                pm::DCSavetoJPEG(&form->surf, 320, 240, name.constData(), static_cast<std::uint8_t>(c.quality), 0), 1)
+                << what;
+        }
+        const std::map<int, std::vector<int>> tables = quantTables(p);
+        ASSERT_EQ(tables.size(), 2u) << what;
+        EXPECT_EQ(tables.at(0).at(0), c.firstLuminance) << what;
+        if (c.quality < 100) continue;
+        for (const auto& [id, t] : tables) EXPECT_EQ(t, std::vector<int>(64, 1)) << what << ", table " << id;
+    }
 }
 
 TEST_F(Files, TheSixJpegItemsDifferOnlyInQuality) {
