@@ -933,3 +933,45 @@ TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
         ASSERT_EQ(hashOf(form->surf.image()), before[i]) << "undo " << i;
     }
 }
+
+// The newest step stays even when it alone is over the budget, so the last
+// action can always be undone; the step before it goes as soon as a newer one
+// takes its place.
+TEST(PictureHistory, AStepAloneOverTheBudgetCanStillBeUndone) {
+    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    const struct {
+        const char* what;
+        size_t budget;
+        bool everyTile;
+    } cases[] = {{"a tile, no budget", 0, false},
+                 {"a tile, half a tile's budget", tileBytes / 2, false},
+                 {"every tile, no budget", 0, true},
+                 {"every tile, a tile's budget", tileBytes, true}};
+    for (const auto& c : cases) {
+        pm::Surface s(300, 200);
+        pm::PainterState st;
+        std::mt19937 gen(13);
+        pm::PictureHistory h(c.budget);
+        // Noise over noise: what a step keeps does not pack below the budget.
+        scribbleNoise(s, QRect(0, 0, 300, 200), gen);
+        const auto act = [&](int i) {
+            h.open(s, st);
+            if (c.everyTile) scribbleNoise(s, QRect(0, 0, 300, 200), gen);
+            else scribbleNoise(s, QRect(10 + 5 * i, 10, 20, 20), gen);
+            h.close(s, st);
+            h.settle(s);
+        };
+        std::vector<QImage> pictures{s.image().copy()};
+        for (int i = 0; i < 2; ++i) {
+            act(i);
+            pictures.push_back(s.image().copy());
+            EXPECT_EQ(h.undoSteps(), 1u) << c.what << ", step " << i;
+            EXPECT_GT(h.bytes(), c.budget) << c.what << ", step " << i;
+        }
+        ASSERT_TRUE(h.undo(s, st)) << c.what;
+        EXPECT_EQ(s.image(), pictures[1]) << c.what;
+        EXPECT_FALSE(h.undo(s, st)) << c.what;
+        ASSERT_TRUE(h.redo(s, st)) << c.what;
+        EXPECT_EQ(s.image(), pictures[2]) << c.what;
+    }
+}
