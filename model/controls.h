@@ -18,6 +18,11 @@ inline constexpr int kWhite = 16777215;
 
 enum MousePointer { kPointerDefault = 0, kPointerBusy = 11 };
 
+// The check marks of the three selection menus: in each, the item the
+// state holds is marked, and none when it holds a value no item has.
+// mode: the colour mode menu, by mode number (0 is never marked).
+// brush: the brush menu, by brush number.
+// width: the pen width menu, in the order of kPenWidths.
 struct MenuMarks {
     std::array<bool, kColourModeCount + 1> mode{};  // 1..11
     std::array<bool, kBrushCount> brush{};          // 0..45
@@ -28,6 +33,7 @@ class Controls {
 public:
     explicit Controls(PainterState& st) : st_(st) {}
 
+    // The position of slider c (1 red, 2 green, 3 blue), 0..255.
     int slider(int c) const { return pos_[static_cast<size_t>(c)]; }
     // Moves slider c (1 red, 2 green, 3 blue); a change of position runs the
     // change handler, whoever made it.
@@ -38,14 +44,23 @@ public:
     // Recomputes every check mark from the colour mode, brush and pen width.
     void refreshMarks();
 
+    // Picture1: the swatch's colour, the three slider positions packed (in
+    // the ink-wash modes 8 to 10, the grey of the drawing colour's red); the
+    // background colour command takes it.
     int swatch = kWhite;
+    // Text1: what the text box holds; its button moves it to the text waiting
+    // to be printed at the next press, and empties it.
     QString text1;
+    // The text box and its button (Command1) are shown: from the text
+    // insertion command until the button is clicked.
     bool text1Visible = false;
     bool command1Visible = false;
+    // MousePointer: kPointerBusy while a filter runs, else kPointerDefault.
     int mousePointer = kPointerDefault;
     // Asks the window to take the screen's size again; the window clears it
     // once done. Set by opening a picture.
     bool windowToScreenSize = false;
+    // The menus' check marks, as refreshMarks last left them.
     MenuMarks marks;
     QString fileName;  // CommonDialog1: the name chosen last, offered by the next open or save
     QImage picture2;   // Picture2: the hidden buffer the geometry filters copy the image into
