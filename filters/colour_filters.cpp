@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace pm {
@@ -22,36 +25,6 @@ void eachRow(Canvas& cv, const Scan& s, RowKernel kernel) {
     if (nx <= 0 || ny <= 0) return;
     PixelRows rows = cv.surf.writeRows(QRect(1, 1, nx, ny));
     for (int y = 1; y <= ny; ++y) kernel(rows.row(y) + 1, nx);
-}
-
-// Wider dots, in the frame's order: down each column, columns left to
-// right, so a later dot covers an earlier one where they overlap. The dot is
-// the surface's own disc: the pixels within dot / 2 of the centre. A dot
-// never reaches the next sample point, so every sample still holds its
-// colour from before the pass when it is read.
-template <class Op>
-void eachDot(Canvas& cv, const Scan& s, int dot, Op op) {
-    const int nx = s.x.inside, ny = s.y.inside;
-    if (nx <= 0 || ny <= 0) return;
-    const double r = dot / 2.0;
-    const int n = static_cast<int>(std::floor(r));
-    std::array<int, 64> half{};
-    for (int dy = 0; dy <= n && dy < 64; ++dy)
-        half[static_cast<size_t>(dy)] = static_cast<int>(std::floor(std::sqrt(r * r - double(dy) * dy) + 1e-9));
-    const int w = cv.surf.width(), h = cv.surf.height();
-    PixelRows rows = cv.surf.writeRows(QRect(QPoint(1 - n, 1 - n), QPoint(s.lastX() + n, s.lastY() + n)));
-    for (int i = 0; i < nx; ++i) {
-        const int x = 1 + i * s.step;
-        for (int j = 0; j < ny; ++j) {
-            const int y = 1 + j * s.step;
-            const std::uint32_t px = op(rows.row(y)[x]);
-            for (int dy = std::max(-n, -y), to = std::min(n, h - 1 - y); dy <= to; ++dy) {
-                const int hw = half[static_cast<size_t>(dy < 0 ? -dy : dy)];
-                std::uint32_t* row = rows.row(y + dy);
-                std::fill(row + std::max(x - hw, 0), row + std::min(x + hw, w - 1) + 1, px);
-            }
-        }
-    }
 }
 
 // The same picture, built row by row for a dot width known to the
@@ -117,6 +90,12 @@ void eachDotByRows(Canvas& cv, const Scan& s, Op op) {
     }
 }
 
+// The build of eachDotByRows for the dot width, one of kColourDotWidths.
+template <class Op, std::size_t... I>
+void eachDotOfWidth(Canvas& cv, const Scan& s, int dot, Op op, std::index_sequence<I...>) {
+    (void)((dot == kColourDotWidths[I] && (eachDotByRows<kColourDotWidths[I]>(cv, s, op), true)) || ...);
+}
+
 // Runs the frame around one way of painting the samples. A failed read lies
 // outside the surface, and paints nothing in any of these filters; that
 // includes the wide greyscale and ink-wash dots, whose grey would otherwise
@@ -126,14 +105,9 @@ void colourFrame(Canvas& cv, const FilterRow& f, Op op) {
     beginFilter(cv, f.dot);
     const Scan s = scanOf(cv, f.step);
     setLastRead(cv, s, cv.surf.readRows());
-    if (f.dot <= 1 && f.step == 1 && f.row) eachRow(cv, s, f.row);
-    else if (f.dot == 2) eachDotByRows<2>(cv, s, op);
-    else if (f.dot == 4) eachDotByRows<4>(cv, s, op);
-    else if (f.dot == 5) eachDotByRows<5>(cv, s, op);
-    else if (f.dot == 7) eachDotByRows<7>(cv, s, op);
-    else if (f.dot == 8) eachDotByRows<8>(cv, s, op);
-    else if (f.dot == 13) eachDotByRows<13>(cv, s, op);
-    else eachDot(cv, s, f.dot, op);
+    // The table holds only rows these can paint (FilterRow::paintable).
+    if (f.dot == 1) eachRow(cv, s, f.row);
+    else eachDotOfWidth(cv, s, f.dot, op, std::make_index_sequence<std::size(kColourDotWidths)>());
     endFilter(cv);
 }
 

@@ -87,6 +87,23 @@ enum MoveKind : std::uint8_t { kMirror, kTurnRight, kTurnLeft, kHalfTurn };
 // filter with dot width 1 and step 1 on one row of its extent.
 using RowKernel = void (*)(std::uint32_t* px, int n);
 
+// The dot widths above 1 the colour families paint with, each through a
+// build of its own.
+inline constexpr int kColourDotWidths[] = {2, 4, 5, 7, 8, 13};
+
+// Whether the colour filters can paint a row: dot width 1 goes row by row,
+// so it needs step 1 and a row kernel, which every colour family's row has
+// but coarsening's (a kernel's address is not a constant in every build, so
+// the family stands for it); a wider dot needs a build of its width. Rows of
+// the other families paint their own way.
+constexpr bool colourRowPaintable(Family family, int dot, int step) {
+    if (family == Family::Enlarge || family == Family::Reduce || family == Family::Move) return true;
+    if (dot == 1) return step == 1 && family != Family::Coarse;
+    for (int built : kColourDotWidths)
+        if (dot == built) return true;
+    return false;
+}
+
 struct FilterRow {
     Family family;
     int dot = 1, step = 1;
@@ -94,6 +111,10 @@ struct FilterRow {
     ChannelRule ch[3];  // Channels: red, green, blue
     int variant = 0;
     RowKernel row = nullptr;  // colour families: the kernel of a dot-1, step-1 row
+    // Set from the members above as the table is built; a row the colour
+    // filters cannot paint throws, which no constant table can do, so such a
+    // table does not compile.
+    bool paintable = colourRowPaintable(family, dot, step) ? true : throw "no way to paint this filter row";
 };
 
 // Family routines, in their own units; each runs the whole frame.
