@@ -70,11 +70,11 @@ template <std::uint32_t D>
 }
 
 // One channel c (0 to 255) through a rule, as the packing would take it.
+// Inversion is not among them: ChannelOp inverts whole words.
 template <ChannelRule R>
 [[gnu::always_inline]] constexpr std::uint32_t channel(std::uint32_t c) {
-    if constexpr (R.rule == Rule::Invert) {
-        return 255 - c;
-    } else if constexpr (R.rule == Rule::Lift) {
+    static_assert(R.rule != Rule::Invert);
+    if constexpr (R.rule == Rule::Lift) {
         // c + floor((255 - c) / a): c is whole, so the floor falls on the quotient.
         constexpr Ratio q = ratioOf(R.a);
         return c + (255 - c) * q.den / q.num;
@@ -183,9 +183,8 @@ PM_AVX2 constexpr L quotient(L t) {
 // channel<R> on lanes holding channel values.
 template <ChannelRule R, class L>
 PM_AVX2 constexpr L ruleLanes(L c) {
-    if constexpr (R.rule == Rule::Invert) {
-        return bitXor(c, 255);
-    } else if constexpr (R.rule == Rule::Lift) {
+    static_assert(R.rule != Rule::Invert);
+    if constexpr (R.rule == Rule::Lift) {
         constexpr Ratio q = ratioOf(R.a);
         return add(c, scaledQuotient<q.den, q.num, 255>(bitXor(c, 255)));
     } else if constexpr (R.rule == Rule::Scale) {
@@ -287,11 +286,28 @@ PM_AVX2 __m256i byNibbles(__m256i high, __m256i low) {
 
 // ---- The operations -----------------------------------------------------------
 
+// Whether every channel's rule can go through the nibble tables exactly;
+// inversion, which XORs whole words, never does.
+template <bool Invert, ChannelRule R, ChannelRule G, ChannelRule B>
+constexpr bool byNibblesExact() {
+    if constexpr (Invert) return false;
+    else return kNibbles<R>.exact && kNibbles<G>.exact && kNibbles<B>.exact;
+}
+// Whether the kernels give channel<R> for every channel value: inversion
+// XORs, the nibble tables and the lanes are checked against channel<R>.
+template <bool Invert, bool ByNibbles, ChannelRule R, ChannelRule G, ChannelRule B>
+constexpr bool kernelsExact() {
+    if constexpr (Invert || ByNibbles) return true;
+    else return lanesExact<R>() && lanesExact<G>() && lanesExact<B>();
+}
+
 template <ChannelRule R, ChannelRule G, ChannelRule B>
 struct ChannelOp {
     static constexpr bool kInvert = R.rule == Rule::Invert && G.rule == Rule::Invert && B.rule == Rule::Invert;
-    static constexpr bool kByNibbles = kNibbles<R>.exact && kNibbles<G>.exact && kNibbles<B>.exact;
-    static_assert(kInvert || kByNibbles || (lanesExact<R>() && lanesExact<G>() && lanesExact<B>()));
+    // Inversion of some channels only has no kernel.
+    static_assert(kInvert || (R.rule != Rule::Invert && G.rule != Rule::Invert && B.rule != Rule::Invert));
+    static constexpr bool kByNibbles = byNibblesExact<kInvert, R, G, B>();
+    static_assert(kernelsExact<kInvert, kByNibbles, R, G, B>());
 
     [[gnu::always_inline]] static std::uint32_t op(std::uint32_t p) {
         if constexpr (kInvert) {
