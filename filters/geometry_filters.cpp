@@ -66,9 +66,10 @@ ConstPixelRows takeSnapshot(Canvas& cv) {
 // compiled twice, for the baseline instruction set and for AVX2, and the
 // processor picks as it does for the row kernels (PELUMOVER_BASELINE_KERNELS=1
 // keeps to the baseline). Besides the wider vectors, the AVX2 build is
-// VEX-encoded: the in-between doubling in legacy SSE encoding ran four times
-// slower than the same loop in VEX encoding on the build machine, once AVX
-// code elsewhere had left the upper halves of the vector registers dirty.
+// VEX-encoded: once AVX code elsewhere has left the upper halves of the
+// vector registers dirty, legacy SSE instructions, which the in-between
+// doubling is made of, pay for that state on every instruction, and VEX
+// ones do not.
 #if defined(__x86_64__) && defined(__GNUC__)
 template <class Pass, class... Args>
 [[gnu::target("avx2")]] void runWide(Args&&... args) {
@@ -326,8 +327,8 @@ struct FlipPass {
         const std::vector<Run> runs = runsOf(cols);
         // The rows are read backwards: taken so that the source rows go up
         // the image, the reads make one falling stream through memory, which
-        // the processor fetches ahead far better than rows read backwards one
-        // after the other down the image (four times as fast, measured).
+        // the processor fetches ahead, where rows read backwards one after the
+        // other down the image break the stream at every row.
         const int h = out.height();
         int first = 0, last = h - 1;
         while (first < h && rows[static_cast<size_t>(first)] < 0) ++first;
@@ -346,7 +347,8 @@ struct FlipPass {
 // whole width: each step reads neighbouring words of a few source rows and
 // writes a few words to each row of the strip. With AVX2 a strip is 64 rows,
 // whose pages stay within the processor's first-level address cache while
-// it crosses the image (faster here than strips of 16 or 32 rows).
+// it crosses the image; each strip reads a page of every source row, so the
+// taller the strip, the fewer times the image's pages are walked.
 // Where a run of target rows reads neighbouring source columns, and a group
 // of as many target columns all have a source, the square between goes
 // through registers whole: 8 x 8 words with AVX2, 4 x 4 without.

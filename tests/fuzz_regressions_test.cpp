@@ -1,5 +1,5 @@
 // Every input that once crashed, hung or broke a rule in a fuzz target is
-// kept under data/fuzz-regressions/TARGET/ and must now run clean.
+// kept under data/fuzz-regressions/TARGET/ and must run clean.
 #include "fuzz/fuzz_entries.h"
 
 #include <QDir>
