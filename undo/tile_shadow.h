@@ -14,11 +14,11 @@
 // it writes it (waiting while it is being copied), and every tile loose
 // before the image changes buffer.
 //
-// Waking a sleeping thread costs the waker 15 to 40 us on the machines
-// measured, a tenth of a whole stroke, so the main thread never sleeps on a
-// lock or a condition here and seldom wakes the worker: the worker looks
-// for queued tiles every millisecond while steps keep closing, less and
-// less often after, and sleeps until woken only after a long rest.
+// Waking a sleeping thread costs the waker several whole mouse moves, so
+// the main thread never sleeps on a lock or a condition here and seldom
+// wakes the worker: the worker looks for queued tiles every millisecond
+// while steps keep closing, less and less often after, and sleeps until
+// woken only after a long rest.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -39,9 +39,7 @@ public:
 
     // A shadow with no tiles; its worker starts when tiles are first queued.
     TileShadow() = default;
-    // A copy keeps no copies and never starts a worker: it only hands out
-    // buffers to be filled by the caller.
-    TileShadow(const TileShadow&) : enabled_(false) {}
+    TileShadow(const TileShadow&) = delete;
     TileShadow& operator=(const TileShadow&) = delete;
     ~TileShadow() { stop(); }
 

@@ -1,5 +1,5 @@
 // The tile shadow: its states, the worker that copies, and the few waits.
-#include "surface/tile_shadow.h"
+#include "undo/tile_shadow.h"
 
 #include <algorithm>
 #include <chrono>
