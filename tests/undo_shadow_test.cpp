@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -18,6 +19,13 @@ namespace {
 constexpr int kRed = 255, kGreen = 65280, kBlue = 16711680, kWhite = 16777215;
 constexpr int kW = 200, kH = 150;
 constexpr int kTiles = 4 * 3;  // 64 x 64 tiles of a 200 x 150 image
+
+// Tiles with a copy once the worker has copied all it was given: every one
+// queued, or none when the copier is switched off.
+int settledCopies(int queued) {
+    const char* off = std::getenv("PELUMOVER_NO_TILE_COPIER");
+    return off && *off == '1' ? 0 : queued;
+}
 
 QImage pattern(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
@@ -68,13 +76,13 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
     h.close(s, st);
     if (taken) {
         j.settleShadow();
-        ASSERT_EQ(j.freshShadowTiles(), kTiles);
+        ASSERT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
     }
     const QImage afterFirst = s.image().copy();
 
     between.draw(s);
     const QImage drawn = s.image().copy();
-    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), kTiles);
+    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
 
     // Every tile again, but not the whole image, so that tiles are kept.
     h.open(s, st);
@@ -129,7 +137,7 @@ TEST(UndoShadowCopy, ACopyOfTheSurfaceRecordsNothing) {
     EXPECT_EQ(s.getPixel(150, 120), kWhite);
     EXPECT_EQ(copy.getPixel(100, 10), kWhite);
     journal.settleShadow();
-    EXPECT_EQ(journal.freshShadowTiles(), kTiles);
+    EXPECT_EQ(journal.freshShadowTiles(), settledCopies(kTiles));
 }
 
 }  // namespace
