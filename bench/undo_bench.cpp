@@ -7,6 +7,7 @@
 #include "commands/command_table.h"
 #include "form/form1.h"
 #include "stroke/stroke_controller.h"
+#include "undo/write_journal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -212,7 +213,7 @@ void BM_FilterStep(benchmark::State& state) {
         if (between > 0) {
             state.PauseTiming();
             f.history().settle(f.surf);
-            if (between > 1) f.surf.settleShadow();
+            if (between > 1) pm::SurfaceJournal::of(f.surf).settleShadow();
             if (between > 2) handPause();
             state.ResumeTiming();
         }

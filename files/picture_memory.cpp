@@ -42,6 +42,13 @@ public:
         return nullptr;
     }
 
+    // Waits for the block being made or asked for; the bytes of the one ready.
+    std::size_t readyBytes() {
+        std::unique_lock lock(m_);
+        made_.wait(lock, [&] { return makingBytes_ == 0 && (wantedBytes_ == 0 || stopping_); });
+        return ready_ ? readyBytes_ : 0;
+    }
+
     // Asks for a block of this many bytes to be made ready, unless one is.
     void prepare(std::size_t bytes) {
         std::lock_guard lock(m_);
@@ -115,6 +122,14 @@ private:
 
 void freeBlock(void* block) { std::free(block); }
 
+bool readyMemoryOn() {
+    static const bool on = [] {
+        const char* v = std::getenv("PELUMOVER_NO_READY_MEMORY");
+        return !(v && *v == '1');
+    }();
+    return on;
+}
+
 }  // namespace
 
 QImage zeroedImage(QSize size, QImage::Format format, bool keepReady) {
@@ -131,7 +146,7 @@ QImage zeroedImage(QSize size, QImage::Format format, bool keepReady) {
     const std::size_t bytes = static_cast<std::size_t>(bpl * std::uint64_t(h));
 
     void* block = nullptr;
-    if (keepReady) {
+    if (keepReady && readyMemoryOn()) {
         ReadyBlock& ready = ReadyBlock::instance();
         block = ready.take(bytes);
         // Made while this picture decodes, for the next one.
@@ -143,5 +158,7 @@ QImage zeroedImage(QSize size, QImage::Format format, bool keepReady) {
     if (img.isNull()) std::free(block);
     return img;
 }
+
+std::size_t readyPictureBytes() { return ReadyBlock::instance().readyBytes(); }
 
 }  // namespace pm

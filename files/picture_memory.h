@@ -10,8 +10,12 @@
 // much as decoding. For pictures that fit the surface, one block is therefore
 // made ready ahead, zeroed and touched on a helper thread while the current
 // picture decodes, and the next picture of the same size decodes into it.
+// PELUMOVER_NO_READY_MEMORY=1 in the environment (read once, for tests)
+// switches the helper off: every picture then takes fresh memory.
 #include <QImage>
 #include <QSize>
+
+#include <cstddef>
 
 namespace pm {
 
@@ -20,5 +24,9 @@ namespace pm {
 // keepReady, the block made ready ahead is used when it has the very size
 // needed, and one of that size is made ready for the next call.
 QImage zeroedImage(QSize size, QImage::Format format, bool keepReady);
+
+// For tests: waits until the block asked for last is made, and returns its
+// size in bytes; 0 when no block is ready.
+std::size_t readyPictureBytes();
 
 }  // namespace pm

@@ -2,7 +2,7 @@
 // The form object: the one window's state and every handler, free of Qt
 // Widgets. The window and the script runner both drive it.
 #include "engine/canvas.h"
-#include "form/picture_history.h"
+#include "undo/picture_history.h"
 
 #include <QString>
 

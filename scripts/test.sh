@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest: once
 # in the normal build (build/), once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), where the first finding fails the test.
+# UndefinedBehaviorSanitizer (build-asan/), where the first finding fails the
+# test; then the threaded parts under ThreadSanitizer (scripts/tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -20,4 +21,8 @@ if [ "${PELUMOVER_SKIP_SANITIZERS:-0}" != 1 ]; then
   supp=$(pwd)/tests/lsan.supp
   (cd build-asan && LSAN_OPTIONS="use_tls=0:print_suppressions=0:suppressions=$supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" \
      -E '^(debian_package|monkey_window|window_session_matches_runner)$')
+fi
+
+if [ "${PELUMOVER_SKIP_SANITIZERS:-0}" != 1 ]; then
+  bash scripts/tsan.sh
 fi

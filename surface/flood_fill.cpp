@@ -59,7 +59,7 @@ void Surface::floodFill(int x, int y, int borderColor) {
     const std::uint32_t fill = packedToPixel(fillColor & 0xffffff);
     // Looked at before taking write access, which would copy a shared image.
     if (reinterpret_cast<const std::uint32_t*>(img_.constScanLine(y))[x] == border) return;
-    journal(0, 0, w_ - 1, h_ - 1);  // the fill may reach anywhere: saved before it starts
+    beforeWrite(0, 0, w_ - 1, h_ - 1);  // the fill may reach anywhere: saved before it starts
     beginWrite();
 
     // A filled pixel must never count as open again. When the fill colour is

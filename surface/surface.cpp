@@ -75,12 +75,19 @@ Surface::Surface(int width, int height)
     discHalf_.reserve(256);
 }
 
+Surface::~Surface() { watcher_.p.reset(); }
+
+void WriteWatcher::writeIn(Surface& s, QImage&& buffer) {
+    if (!buffer.isNull()) s.img_ = std::move(buffer);
+    s.beginWrite();
+}
+
 void Surface::setDrawWidth(int w) { drawWidth_ = std::clamp(w, 1, 32767); }
 
 void Surface::setDpi(double dpi) {
     if (dpi <= 0) return;
     int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-    letGoImage();  // a shared image is copied to take the new resolution
+    beforeRowsMove();  // a shared image is copied to take the new resolution
     img_.setDotsPerMeterX(dpm);
     img_.setDotsPerMeterY(dpm);
 }
@@ -92,7 +99,7 @@ void Surface::beginWrite() {
     stride_ = img_.bytesPerLine();
     // Detached: the old buffer, still alive in the copy that shared it, is
     // let go before anything can free it.
-    if (bits_ != shared) letGoImage();
+    if (bits_ != shared) beforeRowsMove();
 }
 
 PixelRows Surface::writeRows(const QRect& area) {
@@ -103,13 +110,7 @@ PixelRows Surface::writeRows(const QRect& area) {
 }
 
 void Surface::replaceImage(const QImage& image) {
-    if (jr_.on && !jr_.kept.replaced) {
-        // The old image is kept whole; nothing more need be saved of the new one.
-        jr_.kept.replaced = img_;
-        jr_.kept.tiles.clear();
-        jr_.on = false;
-    }
-    letGoImage();
+    if (watcher_.p) watcher_.p->beforeReplace();
     QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) next.fill(Qt::black);
     // Setting the resolution detaches a shared image: only when it differs.
@@ -126,7 +127,7 @@ void Surface::replaceImage(const QImage& image) {
 
 void Surface::markDirty(int x0, int y0, int x1, int y1) {
     // Every operation marks what it will write before writing it.
-    journal(x0, y0, x1, y1);
+    beforeWrite(x0, y0, x1, y1);
     dirty_.add(x0, y0, x1, y1);
 }
 
@@ -655,8 +656,7 @@ void Surface::circles(const CircleMark* c, int n) {
 }
 
 void Surface::repaintBackground() {
-    if (jr_.on) journalWholeImage(false);
-    letGoImage();
+    if (watcher_.p) watcher_.p->beforeRepaint();
     // An opaque picture that covers the image hides the colour entirely.
     const bool covered =
         picture_ && !picture_->hasAlphaChannel() && picture_->width() >= w_ && picture_->height() >= h_;

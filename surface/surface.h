@@ -3,7 +3,7 @@
 // operations the brushes, filters and commands draw with. QtGui only.
 #include "base/color.h"
 #include "surface/dirty_rects.h"
-#include "surface/tile_shadow.h"
+#include "surface/write_watcher.h"
 
 #include <QFont>
 #include <QImage>
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,26 +53,13 @@ struct CircleMark {
     int color;
 };
 
-// A tile of the image as it was before the first write that touched it.
-struct SavedTile {
-    int x, y, w, h;
-    std::vector<std::uint32_t> px;  // w * h words, row after row
-};
-
-// What the write journal kept: the tiles, or the whole image when it was
-// replaced by one of another size.
-struct WriteJournal {
-    std::vector<SavedTile> tiles;
-    std::optional<QImage> replaced;
-};
-
 class Surface {
 public:
     Surface(int width, int height);
-    // A copy starts with no journal running and keeps no shadow of its own.
+    // A copy starts without a write watcher.
     Surface(const Surface&) = default;
     Surface& operator=(const Surface&) = delete;
-    // Stops the shadow's worker before the image it reads goes away.
+    // Ends the write watcher before the image, which its threads may read.
     ~Surface();
 
     int width() const { return img_.width(); }
@@ -143,27 +131,10 @@ public:
     // cached size and pointer follows, and the whole image is dirty.
     void replaceImage(const QImage& image);
 
-    // The write journal: while it runs, each tile of the image is kept once,
-    // as it was just before the first write that touches it, so that what an
-    // action changed can be put back. Moves that write no new tile pay one
-    // check. Between journals a worker thread copies the tiles the last one
-    // wrote, so that the next one mostly takes those copies instead of
-    // copying on the move.
-    static constexpr int kJournalTile = TileShadow::kTile;
-    void startJournal();
-    // Stops the journal and hands over what it kept; the tiles written since
-    // the last journal closed are queued for the worker to copy.
-    WriteJournal takeJournal();
-    // Takes back what a journal kept once it is no longer wanted, so that
-    // later journals reuse its tile buffers and its image instead of fresh
-    // memory (whose first touch costs a page fault per 4 KB).
-    void recycle(WriteJournal&& j);
-    // For tests: waits until the worker has copied every tile queued for it;
-    // while held, the worker copies nothing and queued tiles stay queued;
-    // how many tiles have a copy that the next journal can take.
-    void settleShadow() { jr_.shadow.settle(); }
-    void holdShadow(bool on) { jr_.shadow.hold(on); }
-    int freshShadowTiles() { return jr_.shadow.freshTiles(); }
+    // The one told of every write (the undo journal), owned by the surface
+    // so that it ends before the image does; none at first.
+    WriteWatcher* writeWatcher() const { return watcher_.p.get(); }
+    void setWriteWatcher(std::unique_ptr<WriteWatcher> w) { watcher_.p = std::move(w); }
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();
@@ -177,16 +148,13 @@ private:
     void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
     // Called before every write to the box (x0, y0) - (x1, y1).
-    void journal(int x0, int y0, int x1, int y1) {
-        if (jr_.on) saveTiles(x0, y0, x1, y1);
-        else if (!jr_.shadow.allLoose()) letGoTiles(x0, y0, x1, y1);
+    void beforeWrite(int x0, int y0, int x1, int y1) {
+        if (watcher_.p && watcher_.p->watchingWrites()) watcher_.p->beforeWrite(x0, y0, x1, y1);
     }
-    void saveTiles(int x0, int y0, int x1, int y1);
-    // A write outside a journal: the shadow's copies of these tiles go stale.
-    void letGoTiles(int x0, int y0, int x1, int y1);
-    void journalWholeImage(bool keepPixels);
-    // Before the image changes buffer or is written all over.
-    void letGoImage() { jr_.shadow.letGoAll(); }
+    // Before the image's pixels move to another buffer.
+    void beforeRowsMove() {
+        if (watcher_.p) watcher_.p->beforeRowsMove();
+    }
     void markDirtyBox(double x0, double y0, double x1, double y1);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
@@ -210,27 +178,15 @@ private:
     };
     std::vector<FillSpan> fillStack_;
     DirtyRects dirty_;
-    // What the journal works with. A copy of the surface starts without it:
-    // no journal running, no shadow, no spare buffers.
-    struct JournalParts {
-        bool on = false;
-        int tilesX = 0;
-        std::vector<std::uint8_t> tileSaved;
-        WriteJournal kept;
-        // The tile list of a dropped journal, emptied: the next journal
-        // grows into it instead of reallocating on the move.
-        std::vector<SavedTile> spareTileList;
-        std::size_t lastTileCount = 0;
-        // The image of a dropped journal, of the current size; spare tiles
-        // are kept by the shadow, whose worker fills them.
-        QImage spareImage;
-        TileShadow shadow;
-        JournalParts() = default;
-        JournalParts(const JournalParts& o) : shadow(o.shadow) {}
-        JournalParts& operator=(const JournalParts&) = delete;
+    friend class WriteWatcher;
+    // The watcher is the surface's own: a copy starts without one.
+    struct WatcherSlot {
+        std::unique_ptr<WriteWatcher> p;
+        WatcherSlot() = default;
+        WatcherSlot(const WatcherSlot&) {}
+        WatcherSlot& operator=(const WatcherSlot&) = delete;
     };
-    JournalParts jr_;
-    bool takeSpareImage(QImage& into);
+    WatcherSlot watcher_;
 };
 
 }  // namespace pm

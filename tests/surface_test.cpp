@@ -1,5 +1,6 @@
 #include "surface/surface.h"
 #include "base/random_source.h"
+#include "undo/write_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -559,7 +560,7 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
             s.setDrawWidth(c.width);
             s.fillStyle = c.fillStyle;
             s.fillColor = c.fillColor;
-            s.startJournal();
+            pm::SurfaceJournal::of(s).start();
         };
         Surface plain = whiteSurface(160, 100), batched = whiteSurface(160, 100);
         prepare(plain);
@@ -574,7 +575,7 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
         EXPECT_EQ(batched.foreColor, plain.foreColor) << what;
         const pm::DirtyRects dp = plain.takeDirty(), db = batched.takeDirty();
         EXPECT_TRUE(std::equal(dp.begin(), dp.end(), db.begin(), db.end())) << what;
-        const pm::WriteJournal jp = plain.takeJournal(), jb = batched.takeJournal();
+        const pm::WriteJournal jp = pm::SurfaceJournal::of(plain).take(), jb = pm::SurfaceJournal::of(batched).take();
         ASSERT_EQ(jb.tiles.size(), jp.tiles.size()) << what;
         for (size_t i = 0; i < jp.tiles.size(); ++i) {
             EXPECT_EQ(jb.tiles[i].x, jp.tiles[i].x) << what;

@@ -2,12 +2,14 @@
 // step takes those copies instead of copying on the move. Whatever is drawn
 // between two steps must survive the undo of the later one, whether the
 // copies were made and then taken, or were still waiting.
-#include "form/picture_history.h"
 #include "surface/surface.h"
+#include "undo/picture_history.h"
+#include "undo/write_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -17,6 +19,13 @@ namespace {
 constexpr int kRed = 255, kGreen = 65280, kBlue = 16711680, kWhite = 16777215;
 constexpr int kW = 200, kH = 150;
 constexpr int kTiles = 4 * 3;  // 64 x 64 tiles of a 200 x 150 image
+
+// Tiles with a copy once the worker has copied all it was given: every one
+// queued, or none when the copier is switched off.
+int settledCopies(int queued) {
+    const char* off = std::getenv("PELUMOVER_NO_TILE_COPIER");
+    return off && *off == '1' ? 0 : queued;
+}
 
 QImage pattern(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
@@ -56,23 +65,24 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
     pm::Surface s(kW, kH);
     pm::PainterState st;
     pm::PictureHistory h;
+    pm::SurfaceJournal& j = pm::SurfaceJournal::of(s);
     s.setBackColor(kWhite);
     const QImage blank = s.image().copy();
     // A step over every tile, whose close queues them all for copying.
     h.open(s, st);
     s.foreColor = kRed;
     s.box(10, 10, 180, 130);
-    if (!taken) s.holdShadow(true);
+    if (!taken) j.holdShadow(true);
     h.close(s, st);
     if (taken) {
-        s.settleShadow();
-        ASSERT_EQ(s.freshShadowTiles(), kTiles);
+        j.settleShadow();
+        ASSERT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
     }
     const QImage afterFirst = s.image().copy();
 
     between.draw(s);
     const QImage drawn = s.image().copy();
-    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(s.freshShadowTiles(), kTiles);
+    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
 
     // Every tile again, but not the whole image, so that tiles are kept.
     h.open(s, st);
@@ -80,7 +90,7 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
     s.setDrawWidth(1);
     s.box(5, 5, 195, 145);
     // Every copy was taken by the step, none left behind as if still fresh.
-    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(s.freshShadowTiles(), 0);
+    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), 0);
     h.close(s, st);
     ASSERT_NE(s.image(), drawn);
     const QImage afterSecond = s.image().copy();
@@ -96,7 +106,7 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
         ASSERT_TRUE(h.redo(s, st));
         EXPECT_EQ(s.image(), afterFirst);
     }
-    s.holdShadow(false);
+    j.holdShadow(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, UndoShadow,
@@ -109,26 +119,25 @@ INSTANTIATE_TEST_SUITE_P(Writes, UndoShadow,
                              return name + (std::get<1>(p.param) == Copies::Taken ? "_taken" : "_pending");
                          });
 
-// A copy of the surface, even one made while a journal runs, records
-// nothing and keeps no copies of its own; the surface it came from goes on
-// recording as before.
+// A copy of the surface, even one made while a journal runs, has no journal
+// and so records nothing and keeps no copies of its own; the surface it came
+// from goes on recording as before.
 TEST(UndoShadowCopy, ACopyOfTheSurfaceRecordsNothing) {
     pm::Surface s(kW, kH);
     s.setBackColor(kWhite);
-    s.startJournal();
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    journal.start();
     s.pset(10, 10, kRed);
     pm::Surface copy = s;
     copy.pset(150, 120, kRed);
     s.pset(100, 10, kBlue);
-    EXPECT_TRUE(copy.takeJournal().tiles.empty());
-    copy.settleShadow();
-    EXPECT_EQ(copy.freshShadowTiles(), 0);
-    const pm::WriteJournal j = s.takeJournal();
+    EXPECT_EQ(copy.writeWatcher(), nullptr);
+    const pm::WriteJournal j = journal.take();
     ASSERT_EQ(j.tiles.size(), 2u);
     EXPECT_EQ(s.getPixel(150, 120), kWhite);
     EXPECT_EQ(copy.getPixel(100, 10), kWhite);
-    s.settleShadow();
-    EXPECT_EQ(s.freshShadowTiles(), kTiles);
+    journal.settleShadow();
+    EXPECT_EQ(journal.freshShadowTiles(), settledCopies(kTiles));
 }
 
 }  // namespace

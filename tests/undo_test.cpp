@@ -3,8 +3,9 @@
 #include "form_fixture.h"
 
 #include "commands/command_table.h"
-#include "form/journal_packer.h"
-#include "form/picture_history.h"
+#include "undo/journal_packer.h"
+#include "undo/picture_history.h"
+#include "undo/write_journal.h"
 
 #include <random>
 #include <string_view>
@@ -67,11 +68,11 @@ std::string shadowName(const ::testing::TestParamInfo<Shadow>& p) {
 }
 
 void startShadow(pm::Surface& s, Shadow mode) {
-    if (mode == Shadow::Pending) s.holdShadow(true);
+    if (mode == Shadow::Pending) pm::SurfaceJournal::of(s).holdShadow(true);
 }
 
 void afterEvent(pm::Surface& s, Shadow mode) {
-    if (mode == Shadow::Settled) s.settleShadow();
+    if (mode == Shadow::Settled) pm::SurfaceJournal::of(s).settleShadow();
 }
 
 // The sessions run under every way of packing steps beside every way of
@@ -251,7 +252,7 @@ TEST_P(HistoryPacking, KeepsOnlyTheChangedTilesAndDropsTheOldestStepsOverBudget)
     pm::PainterState st;
     std::mt19937 gen(3);
     scribbleNoise(s, QRect(0, 0, 640, 480), gen);
-    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    const size_t tileBytes = pm::SurfaceJournal::kTile * pm::SurfaceJournal::kTile * 4;
     pm::PictureHistory h(10 * tileBytes);
     packAs(h, GetParam());
     // A dot changes one tile: the step keeps that tile, not the image.
@@ -765,7 +766,7 @@ TEST(PictureHistory, PackedStepsComeBackExactly) {
 // Tile steps stay as they are while they are among the newest ones within
 // the limit (stroke after stroke costs no packing); older ones are packed.
 TEST(PictureHistory, TileStepsArePackedOnlyBeyondTheNewestUnpackedBytes) {
-    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    const size_t tileBytes = pm::SurfaceJournal::kTile * pm::SurfaceJournal::kTile * 4;
     const struct {
         size_t unpackedTileBytes;
         size_t packed;

@@ -1,4 +1,4 @@
-#include "form/picture_history.h"
+#include "undo/picture_history.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,8 +41,8 @@ std::size_t journalBytes(const WriteJournal& j) {
 // A step with the packer keeps the size it had when it was handed over. The
 // image a step keeps is often its background picture itself (an opened
 // picture the size of the image becomes the image); that picture is counted
-// with the others the steps hold. The count kept beside the pixels is left
-// out, so that the budget keeps what it kept before there was one.
+// with the others the steps hold. The count kept beside the pixels is
+// bookkeeping, not the step's content, and is left out.
 std::size_t PictureHistory::sizeOf(Step& step) {
     step.pixelBytes = journalBytes(step.pixels);
     const std::size_t fixed = sizeof(Step) - sizeof(step.pixelBytes);
@@ -88,7 +88,7 @@ PictureHistory::Background PictureHistory::backgroundOf(const Surface& s, const 
 void PictureHistory::open(Surface& s, const PainterState& st) {
     if (open_) return;
     open_ = true;
-    s.startJournal();
+    SurfaceJournal::of(s).start();
     before_ = backgroundOf(s, st);
 }
 
@@ -96,7 +96,8 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     if (!open_) return;
     open_ = false;
     Step step;
-    step.pixels = s.takeJournal();
+    SurfaceJournal& journal = SurfaceJournal::of(s);
+    step.pixels = journal.take();
     // A step whose tiles were all written with what they already held changed
     // nothing; the search stops at the first tile that differs.
     auto& tiles = step.pixels.tiles;
@@ -104,7 +105,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
         WriteJournal unused;
         unused.tiles = std::move(tiles);
         tiles.clear();
-        s.recycle(std::move(unused));
+        journal.recycle(std::move(unused));
     }
     const bool backgroundChanged = before_.backColor != s.backColor() || !samePicture(before_.picture, s.picture()) ||
                                    !sameNum(before_.wi, st.wi) || !sameNum(before_.he, st.he);
@@ -115,7 +116,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
         WriteJournal unused;
         unused.replaced = std::move(step.pixels.replaced);
         step.pixels.replaced.reset();
-        s.recycle(std::move(unused));
+        journal.recycle(std::move(unused));
     }
     if (!imageReplaced && tiles.empty() && !backgroundChanged) {
         before_ = {};
@@ -141,7 +142,7 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
 void PictureHistory::drop(Step& step, Surface& s) {
     releasePicture(step.background.picture);
     // The buffers of a dropped step serve the next steps instead of being freed.
-    s.recycle(step.packing ? packer_.abandon(step.packing) : std::move(step.pixels));
+    SurfaceJournal::of(s).recycle(step.packing ? packer_.abandon(step.packing) : std::move(step.pixels));
 }
 
 void PictureHistory::trim(Surface& s) {
@@ -199,7 +200,7 @@ void PictureHistory::takeInPacked(Surface& s) {
         bytes_ -= step.bytes;
         if (out.packed) {
             step.packed = std::move(out.packed);
-            s.recycle(std::move(out.journal));
+            SurfaceJournal::of(s).recycle(std::move(out.journal));
         } else {
             step.pixels = std::move(out.journal);
             step.packFailed = true;

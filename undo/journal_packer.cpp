@@ -1,4 +1,4 @@
-#include "form/journal_packer.h"
+#include "undo/journal_packer.h"
 
 #include <zstd.h>
 
@@ -11,9 +11,9 @@ namespace pm {
 
 namespace {
 
-// The fastest level packs a painted full-screen picture to 2-3 % in about
-// 5 ms and unpacks it in about 2.5 ms; higher levels gain almost nothing on
-// such pictures, and lower ones no longer pack noise at all.
+// The fastest level packs a painted full-screen picture to 2-3 %; higher
+// levels gain almost nothing on such pictures, and lower ones no longer
+// pack noise at all.
 constexpr int kLevel = 1;
 
 std::size_t tileBytes(const SavedTile& t) { return t.px.size() * sizeof(std::uint32_t); }
@@ -249,7 +249,7 @@ Unpacker::~Unpacker() = default;
 
 bool Unpacker::eachBand(std::size_t n, const BandWork& work) {
     if (n > 1 && !helpers_) {
-        // A full-screen journal unpacks in about a quarter of the time on four threads.
+        // The bands of a full-screen journal unpack on up to four threads at once.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         helpers_ = std::make_unique<Helpers>(std::min(3u, cores - 1));
     }

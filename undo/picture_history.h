@@ -13,9 +13,10 @@
 // few tens of megabytes, so that stroke after stroke costs no packing. Undo
 // and redo unpack a packed step, or take its pixels back from the packer at
 // once. The budget counts what the steps hold now, packed or not.
-#include "form/journal_packer.h"
 #include "model/painter_state.h"
 #include "surface/surface.h"
+#include "undo/journal_packer.h"
+#include "undo/write_journal.h"
 
 #include <QImage>
 

@@ -4,6 +4,7 @@
 // a painted picture instead of its 8 MB, and nobody waits for the packing: it
 // runs beside the user's next actions.
 #include "surface/surface.h"
+#include "undo/write_journal.h"
 
 #include <QColorSpace>
 #include <QImage>

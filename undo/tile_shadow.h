@@ -14,11 +14,15 @@
 // it writes it (waiting while it is being copied), and every tile loose
 // before the image changes buffer.
 //
-// Waking a sleeping thread costs the waker 15 to 40 us on the machines
-// measured, a tenth of a whole stroke, so the main thread never sleeps on a
-// lock or a condition here and seldom wakes the worker: the worker looks
-// for queued tiles every millisecond while steps keep closing, less and
-// less often after, and sleeps until woken only after a long rest.
+// Waking a sleeping thread costs the waker several whole mouse moves, so
+// the main thread never sleeps on a lock or a condition here and seldom
+// wakes the worker: the worker looks for queued tiles every millisecond
+// while steps keep closing, less and less often after, and sleeps until
+// woken only after a long rest.
+//
+// With PELUMOVER_NO_TILE_COPIER=1 in the environment (read once, for
+// tests) there is no worker: no tile ever has a copy, and every first write
+// of a step copies its tile on the move.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -38,10 +42,10 @@ public:
     using Buffer = std::vector<std::uint32_t>;
 
     // A shadow with no tiles; its worker starts when tiles are first queued.
-    TileShadow() = default;
-    // A copy keeps no copies and never starts a worker: it only hands out
-    // buffers to be filled by the caller.
-    TileShadow(const TileShadow&) : enabled_(false) {}
+    // With the copier switched off it keeps no copies and never starts a
+    // worker: it only hands out buffers to be filled by the caller.
+    TileShadow() : enabled_(copierOn()) {}
+    TileShadow(const TileShadow&) = delete;
     TileShadow& operator=(const TileShadow&) = delete;
     ~TileShadow() { stop(); }
 
@@ -89,6 +93,9 @@ public:
 
     // Ends the worker; every tile is loose after, and nothing is copied again.
     void stop();
+
+    // False when PELUMOVER_NO_TILE_COPIER=1 switches the worker off.
+    static bool copierOn();
 
 private:
     enum State : std::uint8_t { kLoose, kQueued, kCopying, kFresh };

@@ -1,8 +1,9 @@
 // The tile shadow: its states, the worker that copies, and the few waits.
-#include "surface/tile_shadow.h"
+#include "undo/tile_shadow.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -40,6 +41,14 @@ void relax(int turn) {
 }
 
 }  // namespace
+
+bool TileShadow::copierOn() {
+    static const bool on = [] {
+        const char* v = std::getenv("PELUMOVER_NO_TILE_COPIER");
+        return !(v && *v == '1');
+    }();
+    return on;
+}
 
 void TileShadow::SpinLock::lock() {
     for (int turn = 0; f_.test_and_set(std::memory_order_acquire); ++turn)

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The threaded parts under ThreadSanitizer (build-tsan/): the undo history,
+# its journal, packer and tile copier, the memory made ready ahead for opened
+# pictures, and random sessions; once as the program runs them and once with
+# the helper threads switched off. The first report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target pelumover_tests pelumover-sessions
+filter='*Undo*:*History*:JournalPacking.*:PictureMemory.*:Surface.CircleSets*:Files.*:RandomSession.*'
+keep=$(mktemp -d)
+trap 'rm -rf "$keep"' EXIT
+for switches in "" "PELUMOVER_NO_TILE_COPIER=1 PELUMOVER_NO_READY_MEMORY=1"; do
+  echo "ThreadSanitizer: ${switches:-helper threads on}"
+  # shellcheck disable=SC2086 # the switches are words of the environment
+  env $switches TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+    build-tsan/tests/pelumover_tests --gtest_filter="$filter" --gtest_brief=1
+  # shellcheck disable=SC2086
+  env $switches TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+    build-tsan/tests/pelumover-sessions --first 1 --count 25 --lines 1500 --keep "$keep"
+done

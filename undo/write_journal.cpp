@@ -1,0 +1,190 @@
+// The surface's write journal: tiles kept as they were before their first
+// write, taken from the shadow's copies where it has them.
+#include "undo/write_journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace pm {
+
+namespace {
+
+// The most tiles a journal's list is made room for in advance: more than
+// strokes keep, few enough that the room a step holds without counting it
+// stays small.
+constexpr std::size_t kTileListRoom = 1024;
+
+}  // namespace
+
+SurfaceJournal& SurfaceJournal::of(Surface& s) {
+    if (auto* j = dynamic_cast<SurfaceJournal*>(s.writeWatcher())) return *j;
+    auto made = std::make_unique<SurfaceJournal>(s);
+    SurfaceJournal& j = *made;
+    s.setWriteWatcher(std::move(made));
+    return j;
+}
+
+SurfaceJournal::~SurfaceJournal() { shadow_.stop(); }
+
+void SurfaceJournal::start() {
+    w_ = s_.width();
+    h_ = s_.height();
+    tilesX_ = (w_ + kTile - 1) / kTile;
+    const int tilesY = (h_ + kTile - 1) / kTile;
+    tileSaved_.assign(static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY), 0);
+    kept_ = {};
+    kept_.tiles = std::exchange(spareTileList_, {});
+    // Without a dropped list, room for as many tiles as the last journal kept.
+    kept_.tiles.reserve(std::min(lastTileCount_, kTileListRoom));
+    on_ = true;
+    shadow_.stepOpened();
+    updateWatching();
+}
+
+WriteJournal SurfaceJournal::take() {
+    on_ = false;
+    WriteJournal j = std::move(kept_);
+    kept_ = {};
+    lastTileCount_ = j.tiles.size();
+    // What this journal wrote is copied again while the hand moves on.
+    const QImage& img = s_.image();
+    shadow_.refresh(img.constBits(), img.bytesPerLine(), img.width(), img.height());
+    updateWatching();
+    return j;
+}
+
+void SurfaceJournal::beforeWrite(int x0, int y0, int x1, int y1) {
+    if (on_) saveTiles(x0, y0, x1, y1);
+    else letGoTiles(x0, y0, x1, y1);
+    updateWatching();
+}
+
+void SurfaceJournal::beforeRepaint() {
+    if (on_) keepWholeImage(false);
+    shadow_.letGoAll();
+    updateWatching();
+}
+
+void SurfaceJournal::beforeReplace() {
+    if (on_ && !kept_.replaced) {
+        // The old image is kept whole; nothing more need be saved of the new one.
+        kept_.replaced = s_.image();
+        kept_.tiles.clear();
+        on_ = false;
+    }
+    shadow_.letGoAll();
+    updateWatching();
+}
+
+void SurfaceJournal::beforeRowsMove() {
+    shadow_.letGoAll();
+    updateWatching();
+}
+
+void SurfaceJournal::keepWholeImage(bool keepPixels) {
+    // A first write over the whole image keeps the image itself, and undo
+    // swaps it back without copying. The image written from here on is a
+    // copy of it, or, when the write replaces every pixel, a fresh one.
+    const QImage& img = s_.image();
+    const int w = img.width(), h = img.height();
+    if (!on_ || !kept_.tiles.empty()) {
+        saveTiles(0, 0, w - 1, h - 1);
+        return;
+    }
+    shadow_.letGoAll();
+    kept_.replaced = img;
+    on_ = false;
+    QImage buffer;
+    if (takeSpareImage(buffer)) {
+        if (keepPixels) {
+            const std::uint8_t* from = img.constBits();
+            std::uint8_t* to = buffer.bits();
+            const std::ptrdiff_t fromStride = img.bytesPerLine(), toStride = buffer.bytesPerLine();
+            for (int y = 0; y < h; ++y)
+                std::memcpy(to + y * toStride, from + y * fromStride, static_cast<std::size_t>(w) * 4);
+        }
+    } else if (!keepPixels) {
+        QImage fresh(w, h, img.format());
+        fresh.setDotsPerMeterX(img.dotsPerMeterX());
+        fresh.setDotsPerMeterY(img.dotsPerMeterY());
+        buffer = std::move(fresh);
+    }
+    writeIn(s_, std::move(buffer));
+}
+
+bool SurfaceJournal::takeSpareImage(QImage& into) {
+    if (spareImage_.isNull()) return false;
+    QImage spare = std::exchange(spareImage_, QImage());
+    const QImage& img = s_.image();
+    // Only a buffer of the very same shape that nothing else holds can stand
+    // in for the image without a copy.
+    if (spare.size() != img.size() || spare.format() != img.format() ||
+        spare.devicePixelRatio() != img.devicePixelRatio() || !spare.textKeys().isEmpty() ||
+        !img.textKeys().isEmpty() || !spare.isDetached())
+        return false;
+    if (spare.dotsPerMeterX() != img.dotsPerMeterX()) spare.setDotsPerMeterX(img.dotsPerMeterX());
+    if (spare.dotsPerMeterY() != img.dotsPerMeterY()) spare.setDotsPerMeterY(img.dotsPerMeterY());
+    into = std::move(spare);
+    return true;
+}
+
+void SurfaceJournal::recycle(WriteJournal&& j) {
+    shadow_.putSpares(j.tiles);
+    if (j.tiles.capacity() > spareTileList_.capacity() && j.tiles.capacity() <= kTileListRoom) {
+        j.tiles.clear();
+        spareTileList_ = std::move(j.tiles);
+    }
+    const QImage& img = s_.image();
+    if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img.size() &&
+        j.replaced->format() == img.format())
+        spareImage_ = std::move(*j.replaced);
+    j = {};
+}
+
+void SurfaceJournal::saveTiles(int x0, int y0, int x1, int y1) {
+    // The image keeps the size it had at the start while the journal runs.
+    const int w = w_, h = h_;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w - 1);
+    y1 = std::min(y1, h - 1);
+    if (x0 > x1 || y0 > y1) return;
+    if (kept_.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) {
+        keepWholeImage(true);
+        return;
+    }
+    const int tx0 = x0 / kTile, tx1 = x1 / kTile, ty0 = y0 / kTile, ty1 = y1 / kTile;
+    const QImage& img = s_.image();
+    const std::uint8_t* bits = img.constBits();
+    const std::ptrdiff_t stride = img.bytesPerLine();
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            std::uint8_t& saved = tileSaved_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) +
+                                             static_cast<std::size_t>(tx)];
+            if (saved) continue;
+            saved = 1;
+            SavedTile t{tx * kTile, ty * kTile, std::min(kTile, w - tx * kTile), std::min(kTile, h - ty * kTile), {}};
+            // The shadow's copy when it has one; else a buffer it hands
+            // back, or a new one, filled here.
+            if (!shadow_.take(tx, ty, t.px)) {
+                if (t.px.capacity() < TileShadow::kTileWords) t.px.reserve(TileShadow::kTileWords);
+                TileShadow::copyTile(t.px, bits, stride, t.x, t.y, t.w, t.h);
+            }
+            kept_.tiles.push_back(std::move(t));
+        }
+    }
+}
+
+void SurfaceJournal::letGoTiles(int x0, int y0, int x1, int y1) {
+    const int w = s_.width(), h = s_.height();
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w - 1);
+    y1 = std::min(y1, h - 1);
+    if (x0 > x1 || y0 > y1) return;
+    shadow_.letGo(x0 / kTile, y0 / kTile, x1 / kTile, y1 / kTile);
+}
+
+}  // namespace pm
