@@ -939,7 +939,7 @@ TEST_F(Undo, ManyWholeScreenStepsOfAPaintedPictureFitTheDefaultBudget) {
 // action can always be undone; the step before it goes as soon as a newer one
 // takes its place.
 TEST(PictureHistory, AStepAloneOverTheBudgetCanStillBeUndone) {
-    const size_t tileBytes = pm::Surface::kJournalTile * pm::Surface::kJournalTile * 4;
+    const size_t tileBytes = pm::SurfaceJournal::kTile * pm::SurfaceJournal::kTile * 4;
     const struct {
         const char* what;
         size_t budget;
