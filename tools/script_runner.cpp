@@ -254,7 +254,6 @@ private:
         switch (form_.clickMenu(l.w[1])) {
         case MenuResult::Done: break;
         case MenuResult::Unknown: throw ScriptError("unknown menu item: " + quoted(l.w[1]));
-        case MenuResult::NotLanded: throw ScriptError("menu item not built yet: " + quoted(l.w[1]));
         }
     }
     void slider(const Line& l) {
