@@ -386,8 +386,7 @@ Read readLine(std::istream& in, std::string& s) {
 
 int usage(const std::string& why) {
     std::cerr << "pelumover-script: " << why << "\n"
-              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n"
-              << "       pelumover-script --items MENU\n";
+              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n";
     return 2;
 }
 
