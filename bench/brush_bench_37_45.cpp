@@ -1,8 +1,9 @@
-// Cost of one mouse move of brushes 37 to 45 on a 1920 x 1080 surface at pen
-// widths 1, 10 and 100; the concentric brushes also with the solid fill that
+// Cost of one mouse move of brushes 37 to the last of the brush table on a
+// 1920 x 1080 surface at pen widths 1, 10 and 100; the concentric brushes also with the solid fill that
 // the fill brush leaves behind.
 #include "base/quiet_services.h"
 #include "bench/bench_form.h"
+#include "brushes/brush_table.h"
 #include "form/form1.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@ namespace {
 using Session = pmbench::BenchForm<>;
 
 // Args: brush, pen width, fill style (1 transparent, 0 solid).
-void BM_BrushMove37to45(benchmark::State& state) {
+void BM_BrushMoveFrom37(benchmark::State& state) {
     Session s;
     pm::Form1& f = *s.form;
     pmbench::choose(f, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -35,7 +36,7 @@ void BM_BrushMove37to45(benchmark::State& state) {
 }
 
 void brushArgs(benchmark::internal::Benchmark* b) {
-    for (int brush = 37; brush <= 45; ++brush)
+    for (int brush = 37; brush < pm::kBrushCount; ++brush)
         for (int pen : {1, 10, 100}) b->Args({brush, pen, 1});
     for (int brush : {44, 45})
         for (int pen : {1, 10, 100}) b->Args({brush, pen, 0});
@@ -43,4 +44,4 @@ void brushArgs(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_BrushMove37to45)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushMoveFrom37)->Apply(brushArgs)->Unit(benchmark::kMicrosecond);

@@ -41,7 +41,9 @@ if [ $quick = 1 ]; then
   cases=(0:10 5:100 10:100 30:100 45:100)
 else
   cases=(0:10)
-  for b in $(seq 0 45); do cases+=("$b:100"); done
+  # Every brush of the brush menu (f0, f1, ...), as the runner lists them.
+  brushes=$("$build/pelumover-script" --items fude | cut -f1)
+  for b in $brushes; do cases+=("${b#f}:100"); done
 fi
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
@@ -80,7 +82,7 @@ def row(target, figure, ok, how):
 # Every brush, every width: per move.
 moves = {}
 for k, v in brush.items():
-    m = re.match(r"BM_BrushMove(?:23to36|37to45|SolidFill)?/(\d+)/(\d+)(?:/(\d))?$", k)
+    m = re.match(r"BM_BrushMove(?:23to36|From37|SolidFill)?/(\d+)/(\d+)(?:/(\d))?$", k)
     if m:
         b, w = int(m.group(1)), int(m.group(2))
         solid = k.startswith("BM_BrushMoveSolidFill") or m.group(3) == "0"

@@ -7,12 +7,17 @@
 #
 #   bench/same-images.sh OLD_RUNNER NEW_RUNNER
 #
+# The brushes and filters are those of NEW_RUNNER's menus (--items).
 # Prints the pictures that differ and exits 1 if any does.
 set -euo pipefail
 old=$(realpath "$1") new=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 screen=(--screen 900 700)
+# The brushes (f0, f1, ...) and filters (g1, g2, ...) of the new runner's menus.
+brushes=$("$new" --items fude | cut -f1)
+filters=$("$new" --items gazou | cut -f1)
+[ -n "$brushes" ] && [ -n "$filters" ] || { echo "$new lists no brushes or no filters" >&2; exit 1; }
 
 stroke() {  # a zig-zag with the clock moving, as a hand draws
   local cs=0 x y
@@ -38,7 +43,8 @@ painting() {
 
 cases=()
 for mode in i4 i8; do
-  for b in $(seq 0 45); do
+  for f in $brushes; do
+    b=${f#f}
     for w in 1 10 100; do
       n=brush-$mode-$b-$w
       { printf 'menu %s\nslider 1 200\nslider 2 60\nslider 3 30\nmenu fu%s\nmenu f%s\n' "$mode" "$w" "$b"
@@ -47,7 +53,8 @@ for mode in i4 i8; do
     done
   done
 done
-for g in $(seq 1 33); do
+for item in $filters; do
+  g=${item#g}
   n=filter-$g
   { painting; echo "menu g$g"; echo "save $work/OUT/$n.bmp"
     echo "menu g$g"; echo "save $work/OUT/$n-twice.bmp"; } >"$work/$n.pms"

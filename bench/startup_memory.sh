@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$here/build/pelumover
 res=1920x1080
 runs=7
-filters=33
 while getopts b:r:n: opt; do
   case $opt in
     b) bin=$OPTARG ;;
@@ -28,6 +27,10 @@ for t in Xvfb openbox xdotool; do
   command -v $t >/dev/null || { echo "startup_memory: $t is missing (run scripts/bootstrap.sh)" >&2; exit 1; }
 done
 [ -x "$bin" ] || { echo "startup_memory: no program at $bin (build it first)" >&2; exit 1; }
+# How many items the image menu has, from the script runner beside the program.
+runner=$(dirname "$bin")/pelumover-script
+[ -x "$runner" ] || { echo "startup_memory: no script runner at $runner to count the filters" >&2; exit 1; }
+filters=$("$runner" --items gazou | wc -l)
 
 not_started() { echo "startup_memory: $*" >&2; exit 1; }
 . "$(dirname "$0")/../scripts/x-session.sh"

@@ -9,10 +9,11 @@
 #   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH ...]
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
-# mode 1 (one colour throughout), every brush at width 100 and brush 0 at
-# width 10. Under -m 4 the colour changes on every move and the sliders
-# follow it. For a 1000 Hz stream of the
-# narrow brushes:  bench/window_moves.sh -i 0.001 $(seq -f '%g:10' 0 45)
+# mode 1 (one colour throughout), every brush that the script runner beside
+# BINARY lists at width 100, and brush 0 at width 10. Under -m 4 the colour
+# changes on every move and the sliders follow it. For a 1000 Hz stream of
+# the narrow brushes:
+#   bench/window_moves.sh -i 0.001 $(build/pelumover-script --items fude | sed 's/^f\([0-9]*\).*/\1:10/')
 # The yardstick, measured with the same moves before and after the brushes:
 # FLOOR (default build/bench/pelumover_qt_floor) repainting its whole window
 # on every move. Beside it, the bare window: FLOOR taking the same moves
@@ -39,13 +40,16 @@ while getopts b:f:r:n:i:m: opt; do
     n) moves=$OPTARG ;;
     i) interval=$OPTARG ;;
     m) mode=$OPTARG ;;
-    *) sed -n '2,22p' "$0"; exit 2 ;;
+    *) sed -n '2,23p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
-  for b in $(seq 0 45); do cases+=("$b:100"); done
+  runner=$(dirname "$bin")/pelumover-script
+  [ -x "$runner" ] || { echo "window_moves: no script runner at $runner to list the brushes" >&2; exit 1; }
+  brushes=$("$runner" --items fude | cut -f1)
+  for b in $brushes; do cases+=("${b#f}:100"); done
   cases+=("0:10")
 fi
 for t in Xvfb openbox xdotool; do

@@ -37,18 +37,18 @@ long sampleCount(float lo, float hi, int step) {
 }
 
 // The dot of each row, worked out once.
-const DiscStamp& smearDot(int brush) {
+const DiscStamp& smearDot(int variant) {
     static const DiscStamp dots[] = {DiscStamp(kSmear[0].width), DiscStamp(kSmear[1].width),
                                      DiscStamp(kSmear[2].width)};
-    return dots[brush - 37];
+    return dots[variant];
 }
 
 int clampToInt(double v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
 
 }  // namespace
 
-bool smearBrush(Canvas& cv, int brush, float& x, float& y) {
-    const SmearRow& row = kSmear[brush - 37];
+bool smearBrush(Canvas& cv, int variant, float& x, float& y) {
+    const SmearRow& row = kSmear[variant];
     Surface& surf = cv.surf;
     surf.setDrawWidth(row.width);
 
@@ -61,7 +61,7 @@ bool smearBrush(Canvas& cv, int brush, float& x, float& y) {
     // Sample k of an axis; lo + k * step is exact in double precision.
     auto at = [&](float lo, long k) { return toIntEven(static_cast<float>(lo + static_cast<double>(k) * row.step)); };
     const int w = surf.width(), h = surf.height();
-    const DiscStamp& dot = smearDot(brush);
+    const DiscStamp& dot = smearDot(variant);
     const int reach = dot.reach();
     const int pu0 = at(u0, 0), pu1 = at(u0, nu - 1), pv0 = at(v0, 0), pv1 = at(v0, nv - 1);
     // Every dot of this move lands in one box, marked dirty once.

@@ -1,20 +1,41 @@
 #pragma once
-// One table maps each brush number of the brush menu to its routine.
+// The brushes of the brush menu, one row each, numbered as their items f0,
+// f1, ...: the routine that draws it, the row of constants its family takes,
+// when in a mouse move it draws, and its caption. Everything else takes the
+// brushes from here.
 #include "engine/canvas.h"
 
-#include <array>
+#include <span>
 
 namespace pm {
 
-// A brush routine draws one mouse move of brush number `brush`; routines that
-// serve a family take their row of constants from it. It may change the point
-// (the rest of the move uses it as left) and returns true only when it ended
-// the stroke.
-using BrushFn = bool (*)(Canvas& cv, int brush, float& x, float& y);
+// A brush routine draws one mouse move; a routine that serves a family takes
+// its row of constants by `variant`. It may change the point (the rest of the
+// move uses it as left) and returns true only when it ended the stroke.
+using BrushFn = bool (*)(Canvas& cv, int variant, float& x, float& y);
 
-const std::array<BrushFn, kBrushCount>& brushTable();
+// When a brush draws within a mouse move, against the two steps every move
+// of a stroke takes: the drawing width set from the stroke width, then the
+// sliders following the drawing colour.
+enum class BrushStage : unsigned char {
+    BeforeWidth,    // first; a routine that ends the stroke ends the move too
+    BeforeSliders,  // after the width step
+    AfterSliders,   // after both steps
+};
 
-// Brush number of dd, or -1 when dd names no brush.
-int brushIndex(const Num& dd);
+struct BrushRow {
+    BrushFn draw;
+    int variant;
+    BrushStage stage;
+    const char* caption;  // UTF-8, as the brush menu shows it
+};
+
+// Every brush, by number.
+std::span<const BrushRow> brushRows();
+// How many rows brushRows() has.
+extern const int kBrushCount;
+
+// The row of the brush that dd names, or nullptr when dd names none.
+const BrushRow* brushRow(const Num& dd);
 
 }  // namespace pm

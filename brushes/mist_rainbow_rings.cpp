@@ -20,8 +20,8 @@ constexpr double kRingFactor[] = {1, 3, 9};
 
 }  // namespace
 
-bool mistBrush(Canvas& cv, int brush, float& x, float& y) {
-    const MistRow& row = kMist[brush - 5];
+bool mistBrush(Canvas& cv, int variant, float& x, float& y) {
+    const MistRow& row = kMist[variant];
     const double s = cv.st.vals[kStrokeWidth].d() * row.level;
     const double side = s * 20;
     const int colour = cv.surf.foreColor;
@@ -48,9 +48,9 @@ bool rainbowBrush(Canvas& cv, int, float& x, float& y) {
     return false;
 }
 
-bool ringBrush(Canvas& cv, int brush, float& x, float& y) {
+bool ringBrush(Canvas& cv, int variant, float& x, float& y) {
     // A negative stroke width gives NaN here, which the circle ignores.
-    const double r = std::floor(1 + kRingFactor[brush - 9] * (std::sqrt(cv.st.vals[kStrokeWidth].d()) * 20));
+    const double r = std::floor(1 + kRingFactor[variant] * (std::sqrt(cv.st.vals[kStrokeWidth].d()) * 20));
     cv.surf.circle(x, y, static_cast<float>(r));
     return false;
 }

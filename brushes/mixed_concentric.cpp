@@ -25,10 +25,10 @@ int firstVisibleCircle(const Surface& s) {
 
 }  // namespace
 
-bool mixedBrush(Canvas& cv, int brush, float& x, float& y) {
+bool mixedBrush(Canvas& cv, int variant, float& x, float& y) {
     PainterState& st = cv.st;
     Surface& surf = cv.surf;
-    const double jitter = kJitter[brush - 41];
+    const double jitter = kJitter[variant];
     const double w = std::floor(st.vals[kStrokeWidth].d() / 10 + 1.8);
     surf.setDrawWidth(toIntEven(w));
     const double side = w * 8;
@@ -51,10 +51,10 @@ bool mixedBrush(Canvas& cv, int brush, float& x, float& y) {
     return false;
 }
 
-bool concentricBrush(Canvas& cv, int brush, float& x, float& y) {
+bool concentricBrush(Canvas& cv, int variant, float& x, float& y) {
     Surface& surf = cv.surf;
-    // The second set of brush 45 mirrors the point through the screen centre.
-    const bool mirrored = brush == 45;
+    // The second set of brush 45 (variant 1) mirrors the point through the screen centre.
+    const bool mirrored = variant == 1;
     const float mx = static_cast<float>(cv.st.aa.d() / kScreenTwipsPerPixel - x);
     const float my = static_cast<float>(cv.st.bb.d() / kScreenTwipsPerPixel - y);
     // All in ForeColor, so drawn as one set: where rings of the two sets

@@ -16,8 +16,7 @@ struct PenRow {
     bool widthBeforeLine;  // sets the drawing width before its segment
 };
 
-constexpr PenRow kPenRows[4] = {
-    {},
+constexpr PenRow kPenRows[] = {
     {4, 2, 0, true, true},       // 毛筆
     {16, 8, 4, false, true},     // にじみ1
     {80, 40, 20, false, false},  // にじみ2: the segment keeps the previous move's width
@@ -45,8 +44,8 @@ double penWidth(PainterState& st, float x, float y, const PenRow& row) {
 
 }  // namespace
 
-bool penBrush(Canvas& cv, int brush, float& x, float& y) {
-    const PenRow& row = kPenRows[brush];
+bool penBrush(Canvas& cv, int variant, float& x, float& y) {
+    const PenRow& row = kPenRows[variant];
     PainterState& st = cv.st;
     double w = penWidth(st, x, y, row);
     st.vals[kStrokeWidth] = Num::dbl(w);

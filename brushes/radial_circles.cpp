@@ -26,7 +26,7 @@ int ringColour(PainterState& st, int n) {
 
 }  // namespace
 
-bool radialBrush(Canvas& cv, int brush, float& x, float& y) {
+bool radialBrush(Canvas& cv, int variant, float& x, float& y) {
     PainterState& st = cv.st;
     Surface& surf = cv.surf;
     // The fan angle is shared with the vortex and the rotating line, never reset.
@@ -34,7 +34,7 @@ bool radialBrush(Canvas& cv, int brush, float& x, float& y) {
     const double a1 = st.a1.d();
     // The partner lines start at the point mirrored through the screen's
     // centre, taking 15 twips to the pixel whatever the screen has.
-    const bool twin = brush == 32;
+    const bool twin = variant == 1;  // brush 32
     const float mx = static_cast<float>(st.aa.d() / 15 - x), my = static_cast<float>(st.bb.d() / 15 - y);
     for (int i = 1; i <= 16; ++i) {
         const double t = a1 + i / 2.5;

@@ -49,11 +49,11 @@ void cross(Surface& surf, double cx, double cy, double f) {
 
 }  // namespace
 
-bool starBrush(Canvas& cv, int brush, float& x, float& y) {
+bool starBrush(Canvas& cv, int variant, float& x, float& y) {
     const Place pl = place(cv, x, y, false);
     const double p = cv.st.vals[kPenWidth].d();
     Surface& surf = cv.surf;
-    for (const Step& step : kStars[brush - 23]) {
+    for (const Step& step : kStars[variant]) {
         switch (step.op) {
         case kEnd: return false;
         case kBox:

@@ -40,25 +40,23 @@ constexpr SegList kLines[] = {
     {2, {kRising, kFalling}},       // 22 diagonal cross
 };
 
-const SegList& segments(int brush) { return kLines[brush <= 18 ? brush - 15 : brush - 17]; }
-
 }  // namespace
 
-bool boxBrush(Canvas& cv, int brush, float& x, float& y) {
+bool boxBrush(Canvas& cv, int variant, float& x, float& y) {
     const PainterState& st = cv.st;
     if (st.XW.d() == 0) return false;
     const double v[] = {x, y, st.XW.d(), st.YW.d(), 0, st.aa.d(), st.bb.d()};
-    const BoxRule& b = kBoxes[brush - 12];
+    const BoxRule& b = kBoxes[variant];
     cv.surf.box(static_cast<float>(v[b.x1]), static_cast<float>(v[b.y1]), static_cast<float>(v[b.x2]),
                 static_cast<float>(v[b.y2]));
     return false;
 }
 
-bool lineBrush(Canvas& cv, int brush, float& x, float& y) {
+bool lineBrush(Canvas& cv, int variant, float& x, float& y) {
     const PainterState& st = cv.st;
     // The half-length follows the screen, not the pen: the pen sets only the thickness.
     const double L = st.aa.d() / 200;
-    const SegList& list = segments(brush);
+    const SegList& list = kLines[variant];
     for (int i = 0; i < list.count; ++i) {
         if (st.XW.d() == 0) continue;  // no previous point: the stamp waits for the next move
         const Seg& s = list.seg[i];

@@ -20,11 +20,11 @@ Parts split(double c) {
 
 }  // namespace
 
-bool watercolourBrush(Canvas& cv, int brush, float& x, float& y) {
+bool watercolourBrush(Canvas& cv, int variant, float& x, float& y) {
     PainterState& st = cv.st;
     Surface& surf = cv.surf;
     // The tall tip lays rows across y and sweeps along x; the wide tip the reverse.
-    const bool tall = brush == 28;
+    const bool tall = variant == 0;      // brush 28
     const double along = tall ? x : y;   // where the tip is on its sweep
     const double across = tall ? y : x;  // the middle of the tip
     const float prev = tall ? st.XW.f() : st.YW.f();

@@ -1,5 +1,6 @@
 #include "commands/command_table.h"
 
+#include "brushes/brush_table.h"
 #include "commands/canvas_commands.h"
 #include "files/picture_files.h"
 #include "filters/filter_table.h"
@@ -23,20 +24,6 @@ constexpr MenuTitle kSubmenus[] = {{"jpgsave", "jpg保存"}};
 const char* const kModeCaptions[kColourModeCount] = {"単色",  "色変化", "ランダム", "連続1", "連続2", "連続3",
                                                      "連続4", "水墨1",  "水墨2",    "水墨3", "色取得"};
 
-const char* const kBrushCaptions[kBrushCount] = {
-    "通常",     "毛筆",     "にじみ1",  "にじみ2",  "回転",     "霧状1",     "霧状2",        "霧状3",
-    "虹",       "輪1",      "輪2",      "輪3",      "四角",     "縦縞",      "横縞",         "縦線",
-    "横線",     "右斜線",   "左斜線",   "縦波",     "横波",     "十字",      "斜十字",       "星1",
-    "星2",      "星3",      "星4",      "紙吹雪",   "水彩縦長", "水彩横長",  "塗りつぶし用", "放射",
-    "二重放射", "多重円",   "立体格子", "渦",       "回転線",   "ぼかし筆1", "ぼかし筆2",    "モザイク筆",
-    "クレヨン", "混合色１", "混合色２", "混合色３", "同心円",   "二重同心円"};
-
-const char* const kFilterCaptions[33] = {
-    "白黒化1", "白黒化2", "白黒化3",  "白黒化4",    "拡大1",      "拡大2",    "水墨1", "水墨2",   "赤化1",
-    "赤化2",   "緑化1",   "緑化2",    "青化1",      "青化2",      "黄化1",    "黄化2", "ｾﾋﾟｱ化1", "ｾﾋﾟｱ化2",
-    "非鮮明",  "鮮明",    "ぼかし1",  "ぼかし2",    "ぼかし3",    "色反転",   "明1",   "明2",     "暗1",
-    "暗2",     "縮小",    "左右反転", "右90度回転", "左90度回転", "180度回転"};
-
 constexpr int kJpegQualities[] = {10, 20, 40, 60, 80, 100};
 
 // Selections: the menus set a value of the painter state; their check marks
@@ -49,8 +36,15 @@ void chooseBrush(Canvas& cv, int b) { cv.st.dd = Num::integer(b); }
 void chooseWidth(Canvas& cv, int w) { cv.st.vals[kPenWidth] = Num::integer(w); }
 
 bool modeMarked(const MenuMarks& m, int i) { return m.mode[static_cast<size_t>(i)]; }
-bool brushMarked(const MenuMarks& m, int i) { return m.brush[static_cast<size_t>(i)]; }
+bool brushMarked(const MenuMarks& m, int i) { return m.brush == i; }
 bool widthMarked(const MenuMarks& m, int i) { return m.width[static_cast<size_t>(i)]; }
+
+// An item's name: its prefix and number, as in f12 or jpg80.
+std::string numbered(const char* prefix, int n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
 
 template <void (*F)(Canvas&)>
 void plain(Canvas& cv, int) {
@@ -66,22 +60,24 @@ std::vector<Command> build() {
 
     add("bmpopen", "画像開く", kMnu, kNone, plain<openPicture>);
     add("bmpsave", "bmp完全保存", kMnu, kNone, plain<saveBmp>);
-    for (int q : kJpegQualities) add("jpg" + std::to_string(q), std::to_string(q).c_str(), kMnu, kJpgSave, saveJpeg, q);
+    for (int q : kJpegQualities) add(numbered("jpg", q), std::to_string(q).c_str(), kMnu, kJpgSave, saveJpeg, q);
     add("chback", "背景変更", kMnu, kNone, plain<backgroundFromSwatch>);
     add("black", "背景黒", kMnu, kNone, plain<backgroundBlack>);
     add("clback", "背景白", kMnu, kNone, plain<backgroundWhite>);
     add("clsc", "前景消去", kMnu, kNone, plain<clearForeground>);
     add("moji", "文字挿入", kMnu, kNone, plain<showTextEntry>);
 
-    for (int g = 1; g <= 33; ++g) add("g" + std::to_string(g), kFilterCaptions[g - 1], kGazou, kNone, runFilter, g);
+    for (int g = 1; g <= kFilterCount; ++g) add(numbered("g", g), filterCaption(g), kGazou, kNone, runFilter, g);
     for (int m = 1; m <= kColourModeCount; ++m)
-        add("i" + std::to_string(m), kModeCaptions[m - 1], kIro, kNone, chooseMode, m, modeMarked, m);
-    for (int b = 0; b < kBrushCount; ++b)
-        add("f" + std::to_string(b), kBrushCaptions[b], kFude, kNone, chooseBrush, b, brushMarked, b);
+        add(numbered("i", m), kModeCaptions[m - 1], kIro, kNone, chooseMode, m, modeMarked, m);
+    const std::span<const BrushRow> brushes = brushRows();
+    for (size_t b = 0; b < brushes.size(); ++b) {
+        const int n = static_cast<int>(b);
+        add(numbered("f", n), brushes[b].caption, kFude, kNone, chooseBrush, n, brushMarked, n);
+    }
     for (size_t i = 0; i < kPenWidths.size(); ++i) {
         const int w = kPenWidths[i];
-        add("fu" + std::to_string(w), std::to_string(w).c_str(), kFu, kNone, chooseWidth, w, widthMarked,
-            static_cast<int>(i));
+        add(numbered("fu", w), std::to_string(w).c_str(), kFu, kNone, chooseWidth, w, widthMarked, static_cast<int>(i));
     }
     return t;
 }

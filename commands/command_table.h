@@ -23,9 +23,9 @@ using CheckFn = bool (*)(const MenuMarks& marks, int mark);
 struct Command {
     std::string name;  // i1, f12, fu10, g24, jpg80, moji, ...
     QString caption;
-    int menu;         // index into menuTitles()
-    int submenu;      // index into submenuTitles(), -1 when the item sits in the menu itself
-    CommandFn run;    // nullptr: the command is not built yet
+    int menu;     // index into menuTitles()
+    int submenu;  // index into submenuTitles(), -1 when the item sits in the menu itself
+    CommandFn run;
     int arg;          // what run is given: the brush, mode, width, filter or quality number
     CheckFn checked;  // nullptr: the item never shows a check mark
     int mark;         // what checked is given

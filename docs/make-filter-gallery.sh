@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/filter-gallery.png: the sample painting of
-# docs/filter-gallery-sample.pms after each of the 33 filters of "画像処理",
+# docs/filter-gallery-sample.pms after each filter of "画像処理",
 # one run of the script runner per filter, in a labelled grid.
 # Needs the script runner built (build/pelumover-script), and for the grid
 #   sudo apt-get install -y imagemagick fonts-ipafont-gothic
@@ -14,15 +14,17 @@ font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The captions in menu order, from the one table that the menus use.
-mapfile -t captions < <(sed -n '/kFilterCaptions\[33\]/,/};/p' commands/command_table.cpp | grep -o '"[^"]*"' | tr -d '"')
-[ "${#captions[@]}" -eq 33 ] || { echo "found ${#captions[@]} filter captions, not 33" >&2; exit 1; }
+# The items of the image menu (g1, g2, ...) and their captions, in menu
+# order, from the runner.
+mapfile -t items < <("$runner" --items gazou)
+[ "${#items[@]}" -gt 0 ] || { echo "$runner lists no filters" >&2; exit 1; }
 
 args=()
-for g in $(seq 1 33); do
-  { cat docs/filter-gallery-sample.pms; echo "menu g$g"; echo "save $work/g$g.png"; } >"$work/g$g.pms"
-  "$runner" --screen 240 180 "$work/g$g.pms"
-  args+=(-label "g$g ${captions[g - 1]}" "$work/g$g.png")
+for item in "${items[@]}"; do
+  g=${item%%$'\t'*} caption=${item#*$'\t'}
+  { cat docs/filter-gallery-sample.pms; echo "menu $g"; echo "save $work/$g.png"; } >"$work/$g.pms"
+  "$runner" --screen 240 180 "$work/$g.pms"
+  args+=(-label "$g $caption" "$work/$g.png")
 done
 { cat docs/filter-gallery-sample.pms; echo "save $work/sample.png"; } >"$work/sample.pms"
 "$runner" --screen 240 180 "$work/sample.pms"

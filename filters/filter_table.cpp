@@ -1,9 +1,11 @@
-// The table of the 33 filters, in menu order: each is its family and its
-// constants.
+// The table of the filters, in menu order: each row is the filter's family
+// and constants, and its caption.
 #include "filters/filter_table.h"
 
 #include "filters/filter_frame.h"
 #include "filters/row_kernels.h"
+
+#include <iterator>
 
 namespace pm {
 
@@ -29,47 +31,56 @@ constexpr FilterRow same() {
 constexpr FilterRow coarse(int size) { return {Family::Coarse, size, size, 1, {}, 0, nullptr}; }
 constexpr FilterRow of(Family f, int variant = 0, RowKernel row = nullptr) { return {f, 1, 1, 1, {}, variant, row}; }
 
-constexpr FilterRow kFilters[kFilterCount] = {
-    grey<1>(1, 1),                                              // g1  白黒化1
-    grey<1>(2, 2),                                              // g2  白黒化2
-    grey<1>(5, 4),                                              // g3  白黒化3
-    grey<1>(13, 10),                                            // g4  白黒化4
-    of(Family::Enlarge, 0),                                     // g5  拡大1
-    of(Family::Enlarge, 1),                                     // g6  拡大2
-    grey<20>(7, 5),                                             // g7  水墨1
-    grey<40>(13, 10),                                           // g8  水墨2
-    channels<lift(4), scale(7, 8), scale(7, 8)>(),              // g9  赤化1
-    channels<lift(2), scale(3, 4), scale(3, 4)>(),              // g10 赤化2
-    channels<scale(7, 8), lift(4), scale(7, 8)>(),              // g11 緑化1
-    channels<scale(3, 4), lift(2), scale(3, 4)>(),              // g12 緑化2
-    channels<scale(7, 8), scale(7, 8), lift(4)>(),              // g13 青化1
-    channels<scale(3, 4), scale(3, 4), lift(2)>(),              // g14 青化2
-    channels<lift(8), lift(8), scale(3, 4)>(),                  // g15 黄化1
-    channels<lift(4), lift(4), scale(1, 2)>(),                  // g16 黄化2
-    channels<lift(2), lift(4), scale(1, 4)>(),                  // g17 ｾﾋﾟｱ化1
-    channels<lift(1.5), lift(3), scale(1, 8)>(),                // g18 ｾﾋﾟｱ化2
-    of(Family::Soften, 0, &kernels::row<kernels::SoftenOp>),    // g19 非鮮明
-    of(Family::Sharpen, 0, &kernels::row<kernels::SharpenOp>),  // g20 鮮明
-    coarse(2),                                                  // g21 ぼかし1
-    coarse(4),                                                  // g22 ぼかし2
-    coarse(8),                                                  // g23 ぼかし3
-    same<kInvert>(),                                            // g24 色反転
-    same<curve(0.5)>(),                                         // g25 明1
-    same<curve(1)>(),                                           // g26 明2
-    same<curve(-0.5)>(),                                        // g27 暗1
-    same<curve(-1)>(),                                          // g28 暗2
-    of(Family::Reduce),                                         // g29 縮小
-    of(Family::Move, kMirror),                                  // g30 左右反転
-    of(Family::Move, kTurnRight),                               // g31 右90度回転
-    of(Family::Move, kTurnLeft),                                // g32 左90度回転
-    of(Family::Move, kHalfTurn),                                // g33 180度回転
+struct FilterItem {
+    FilterRow filter;
+    const char* caption;  // UTF-8, as the image menu shows it
+};
+
+constexpr FilterItem kFilters[] = {
+    {grey<1>(1, 1), "白黒化1"},                                           // g1
+    {grey<1>(2, 2), "白黒化2"},                                           // g2
+    {grey<1>(5, 4), "白黒化3"},                                           // g3
+    {grey<1>(13, 10), "白黒化4"},                                         // g4
+    {of(Family::Enlarge, 0), "拡大1"},                                    // g5
+    {of(Family::Enlarge, 1), "拡大2"},                                    // g6
+    {grey<20>(7, 5), "水墨1"},                                            // g7
+    {grey<40>(13, 10), "水墨2"},                                          // g8
+    {channels<lift(4), scale(7, 8), scale(7, 8)>(), "赤化1"},             // g9
+    {channels<lift(2), scale(3, 4), scale(3, 4)>(), "赤化2"},             // g10
+    {channels<scale(7, 8), lift(4), scale(7, 8)>(), "緑化1"},             // g11
+    {channels<scale(3, 4), lift(2), scale(3, 4)>(), "緑化2"},             // g12
+    {channels<scale(7, 8), scale(7, 8), lift(4)>(), "青化1"},             // g13
+    {channels<scale(3, 4), scale(3, 4), lift(2)>(), "青化2"},             // g14
+    {channels<lift(8), lift(8), scale(3, 4)>(), "黄化1"},                 // g15
+    {channels<lift(4), lift(4), scale(1, 2)>(), "黄化2"},                 // g16
+    {channels<lift(2), lift(4), scale(1, 4)>(), "ｾﾋﾟｱ化1"},               // g17
+    {channels<lift(1.5), lift(3), scale(1, 8)>(), "ｾﾋﾟｱ化2"},             // g18
+    {of(Family::Soften, 0, &kernels::row<kernels::SoftenOp>), "非鮮明"},  // g19
+    {of(Family::Sharpen, 0, &kernels::row<kernels::SharpenOp>), "鮮明"},  // g20
+    {coarse(2), "ぼかし1"},                                               // g21
+    {coarse(4), "ぼかし2"},                                               // g22
+    {coarse(8), "ぼかし3"},                                               // g23
+    {same<kInvert>(), "色反転"},                                          // g24
+    {same<curve(0.5)>(), "明1"},                                          // g25
+    {same<curve(1)>(), "明2"},                                            // g26
+    {same<curve(-0.5)>(), "暗1"},                                         // g27
+    {same<curve(-1)>(), "暗2"},                                           // g28
+    {of(Family::Reduce), "縮小"},                                         // g29
+    {of(Family::Move, kMirror), "左右反転"},                              // g30
+    {of(Family::Move, kTurnRight), "右90度回転"},                         // g31
+    {of(Family::Move, kTurnLeft), "左90度回転"},                          // g32
+    {of(Family::Move, kHalfTurn), "180度回転"},                           // g33
 };
 
 }  // namespace
 
+const int kFilterCount = static_cast<int>(std::size(kFilters));
+
+const char* filterCaption(int g) { return g < 1 || g > kFilterCount ? nullptr : kFilters[g - 1].caption; }
+
 void runFilter(Canvas& cv, int g) {
     if (g < 1 || g > kFilterCount) return;
-    const FilterRow& f = kFilters[g - 1];
+    const FilterRow& f = kFilters[g - 1].filter;
     switch (f.family) {
     case Family::Grey: greyFilter(cv, f); break;
     case Family::Channels:

@@ -1,12 +1,17 @@
 #pragma once
-// The 33 filters of the image menu, numbered as their items g1 to g33.
+// The filters of the image menu, numbered as their items g1, g2, ... One row
+// each in the filter table; everything else takes the filters from there.
 #include "engine/canvas.h"
 
 namespace pm {
 
-inline constexpr int kFilterCount = 33;
+// How many rows the filter table has: the filters are 1 to kFilterCount.
+extern const int kFilterCount;
 
-// Runs filter g (1 to 33) over the image extent; any other number does nothing.
+// The caption of filter g (UTF-8), or nullptr when there is no filter g.
+const char* filterCaption(int g);
+
+// Runs filter g over the image extent; any other number does nothing.
 void runFilter(Canvas& cv, int g);
 
 }  // namespace pm

@@ -1,5 +1,6 @@
 #include "form/form1.h"
 
+#include "brushes/brush_table.h"
 #include "commands/canvas_commands.h"
 #include "commands/command_table.h"
 #include "files/picture_files.h"
@@ -44,6 +45,9 @@ QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
     if (!home.isEmpty()) return QDir(home).filePath(QStringLiteral(".config/pelumover"));
     return {};
 }
+
+Settings parseSettingsLine(std::string_view line) { return parseSettingsLine(line, kBrushCount); }
+Settings readSettingsFile(const QString& path) { return readSettingsFile(path, kBrushCount); }
 
 bool Form1::programFolderWritable() const {
     if (config_.folderWritable) return *config_.folderWritable;
@@ -162,7 +166,6 @@ void Form1::clickCommand1() {
 MenuResult Form1::clickMenu(std::string_view item) {
     const Command* c = findCommand(item);
     if (!c) return MenuResult::Unknown;
-    if (!c->run) return MenuResult::NotLanded;
     Canvas cv = canvas();
     // A command is a step of its own, even in the middle of a stroke.
     history_.close(surf, st);

@@ -2,6 +2,7 @@
 // The form object: the one window's state and every handler, free of Qt
 // Widgets. The window and the script runner both drive it.
 #include "engine/canvas.h"
+#include "model/settings_file.h"
 #include "undo/picture_history.h"
 
 #include <QString>
@@ -30,7 +31,12 @@ struct FormConfig {
 // XDG_CONFIG_HOME is ignored, as the base directory rules ask.
 QString userConfigFolder(const QString& xdgConfigHome, const QString& home);
 
-enum class MenuResult { Done, Unknown, NotLanded };
+// The settings file as this program reads it: the brush field takes the
+// numbers of the brush table's rows.
+Settings parseSettingsLine(std::string_view line);
+Settings readSettingsFile(const QString& path);
+
+enum class MenuResult { Done, Unknown };
 
 class Form1 {
 public:

@@ -170,7 +170,6 @@ void MainWindow::buildMenus() {
         QAction* a = m->addAction(c.caption);
         a->setObjectName(QString::fromStdString(c.name));
         a->setCheckable(c.checked != nullptr);
-        a->setEnabled(c.run != nullptr);
         const std::string name = c.name;
         // The filters work the whole image without yielding: the busy pointer
         // shows for the run, and no event is handled until it ends.

@@ -3,6 +3,8 @@
 #include "base/color.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace pm {
 
@@ -38,7 +40,8 @@ void Controls::refreshMarks() {
     double m = st_.vals[kColourMode].d();
     for (int i = 1; i <= kColourModeCount; ++i) marks.mode[static_cast<size_t>(i)] = (m == i);
     double d = st_.dd.d();
-    for (int i = 0; i < kBrushCount; ++i) marks.brush[static_cast<size_t>(i)] = (d == i);
+    // Only a whole number names a brush; the brush menu knows which exist.
+    if (d >= 0 && d <= std::numeric_limits<int>::max() && std::floor(d) == d) marks.brush = static_cast<int>(d);
     double w = st_.vals[kPenWidth].d();
     for (size_t i = 0; i < kPenWidths.size(); ++i) marks.width[i] = (w == kPenWidths[i]);
 }

@@ -12,7 +12,6 @@
 namespace pm {
 
 inline constexpr std::array<int, 17> kPenWidths = {1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100};
-inline constexpr int kBrushCount = 46;
 inline constexpr int kColourModeCount = 11;
 inline constexpr int kWhite = 16777215;
 
@@ -25,7 +24,7 @@ enum MousePointer { kPointerDefault = 0, kPointerBusy = 11 };
 // width: the pen width menu, in the order of kPenWidths.
 struct MenuMarks {
     std::array<bool, kColourModeCount + 1> mode{};  // 1..11
-    std::array<bool, kBrushCount> brush{};          // 0..45
+    int brush = -1;                                 // the brush whose item is checked; -1: none
     std::array<bool, kPenWidths.size()> width{};    // menu order
 };
 

@@ -71,7 +71,7 @@ Settings defaultSettings() {
     return s;
 }
 
-Settings parseSettingsLine(std::string_view line) {
+Settings parseSettingsLine(std::string_view line, int brushCount) {
     const Settings def = defaultSettings();
     Settings s = def;
     size_t start = 0;
@@ -90,7 +90,7 @@ Settings parseSettingsLine(std::string_view line) {
         case 2: ok = inRange(v, 0, 255); break;
         case 3: ok = inRange(v, 1, 100); break;
         case 4: ok = wholeInRange(v, 1, 11); break;
-        case 5: ok = wholeInRange(v, 0, 45); break;
+        case 5: ok = wholeInRange(v, 0, brushCount - 1); break;
         case 6:
         case 7: ok = true; break;
         case 8: ok = inRange(v, 0, 16777215); break;
@@ -109,7 +109,7 @@ std::string formatSettingsLine(const Settings& s) {
     return out;
 }
 
-Settings readSettingsFile(const QString& path) {
+Settings readSettingsFile(const QString& path, int brushCount) {
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly)) return defaultSettings();
     // Only the first line counts, so a huge file is never read whole.
@@ -118,7 +118,7 @@ Settings readSettingsFile(const QString& path) {
     qsizetype cr = head.indexOf('\r');
     if (cr >= 0 && (end < 0 || cr < end)) end = cr;
     if (end >= 0) head.truncate(end);
-    return parseSettingsLine(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    return parseSettingsLine(std::string_view(head.constData(), static_cast<size_t>(head.size())), brushCount);
 }
 
 QString writeSettingsFile(const QString& path, const Settings& s) {

@@ -21,12 +21,14 @@ inline constexpr const char* kSettingsFileName = "pic-ini.dat";
 // The values used when there is no file, and for each field that is bad.
 Settings defaultSettings();
 
-// Parses the first line; every missing, non-numeric or out-of-range field takes its default.
-Settings parseSettingsLine(std::string_view line);
+// Parses the first line; every missing, non-numeric or out-of-range field
+// takes its default. The brush field takes the brush numbers 0 to
+// brushCount - 1.
+Settings parseSettingsLine(std::string_view line, int brushCount);
 std::string formatSettingsLine(const Settings& s);  // without the line end
 
 // Reads the file if it exists, else the defaults.
-Settings readSettingsFile(const QString& path);
+Settings readSettingsFile(const QString& path, int brushCount);
 // Replaces the file atomically. Returns an empty string on success, else the reason.
 QString writeSettingsFile(const QString& path, const Settings& s);
 

@@ -37,18 +37,15 @@ void strokeMouseMove(Canvas& cv, float x, float y) {
     colourStep(cv, x, y);
     if (!st.drawing) return;
 
-    const int b = brushIndex(st.dd);
-    const auto& table = brushTable();
-    auto run = [&](int lo, int hi) {
-        if (b < lo || b > hi || !table[static_cast<size_t>(b)]) return false;
-        return table[static_cast<size_t>(b)](cv, b, x, y);
+    const BrushRow* brush = brushRow(st.dd);
+    auto drawAt = [&](BrushStage stage) {
+        return brush && brush->stage == stage && brush->draw(cv, brush->variant, x, y);
     };
-    // The width step runs after brushes 0 to 3, the slider step after 4 to 27.
-    if (run(0, 3)) return;  // brush 1 ended its tail: the move stops here
+    if (drawAt(BrushStage::BeforeWidth)) return;  // the brush ended the stroke: the move stops here
     cv.surf.setDrawWidth(st.vals[kStrokeWidth].toInt());
-    run(4, 27);
+    drawAt(BrushStage::BeforeSliders);
     cv.ctl.followColour();
-    run(28, kBrushCount - 1);
+    drawAt(BrushStage::AfterSliders);
 
     st.XW = Num::single(x);
     st.YW = Num::single(y);

@@ -50,7 +50,7 @@ TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
     }
 }
 
-// Whichever item is not built yet stops the script with its name.
+// A bad line stops the script: the lines after it do not run.
 TEST(ScriptRunner, LinesAfterTheFailingOneDoNotRun) {
     Result r = run("pixel 0 0\nbogus\npixel 0 0\n");
     EXPECT_EQ(r.status, 2);

@@ -254,7 +254,6 @@ private:
         switch (form_.clickMenu(l.w[1])) {
         case MenuResult::Done: break;
         case MenuResult::Unknown: throw ScriptError("unknown menu item: " + quoted(l.w[1]));
-        case MenuResult::NotLanded: throw ScriptError("menu item not built yet: " + quoted(l.w[1]));
         }
     }
     void slider(const Line& l) {
@@ -393,6 +392,20 @@ int usage(const std::string& why) {
 
 }  // namespace
 
+bool listMenuItems(std::string_view menu, std::ostream& out) {
+    int menuIndex = -1, submenuIndex = -1;
+    for (size_t i = 0; i < menuTitles().size(); ++i)
+        if (menuTitles()[i].name == menu) menuIndex = static_cast<int>(i);
+    for (size_t i = 0; i < submenuTitles().size(); ++i)
+        if (submenuTitles()[i].name == menu) submenuIndex = static_cast<int>(i);
+    if (menuIndex < 0 && submenuIndex < 0) return false;
+    for (const Command& c : commandTable())
+        if (c.menu == menuIndex || (submenuIndex >= 0 && c.submenu == submenuIndex))
+            out << c.name << '\t' << c.caption.toStdString() << '\n';
+    out.flush();
+    return true;
+}
+
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config,
               const std::function<void(long)>& afterLine) {
     std::optional<Runner> r;
@@ -450,6 +463,10 @@ int scriptMain(int argc, char** argv) {
             if (i + 1 >= argc || !parseInt(argv[i + 1], t, 100000)) return usage("--tpp needs a whole number");
             cfg.twipsPerPixelX = cfg.twipsPerPixelY = t;
             ++i;
+        } else if (a == "--items") {
+            if (i + 2 != argc) return usage("--items takes one menu name and nothing after it");
+            if (!listMenuItems(argv[i + 1], std::cout)) return usage("no menu named " + quoted(argv[i + 1]));
+            return 0;
         } else if (a == "--dir") {
             if (i + 1 >= argc) return usage("--dir needs a folder");
             cfg.folder = QString::fromLocal8Bit(argv[++i]);

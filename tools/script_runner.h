@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string_view>
 
 namespace pm {
 
@@ -13,6 +14,11 @@ namespace pm {
 // afterLine, when given, is called with each line's number once that line has run.
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, const FormConfig& config,
               const std::function<void(long)>& afterLine = {});
+
+// Prints each item of the menu or submenu of that name (as the command table
+// names them: mnu, gazou, ..., jpgsave), in menu order, one a line: its name,
+// a tab and its caption. False, printing nothing, when no menu has that name.
+bool listMenuItems(std::string_view menu, std::ostream& out);
 
 // The command line of pelumover-script.
 int scriptMain(int argc, char** argv);

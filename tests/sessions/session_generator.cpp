@@ -1,6 +1,8 @@
 #include "session_generator.h"
 
+#include "brushes/brush_table.h"
 #include "commands/command_table.h"
+#include "filters/filter_table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,8 +87,7 @@ class Writer {
 public:
     Writer(Gen& g, const std::string& folder, const std::vector<std::string>& pictures, int w, int h)
         : g_(g), folder_(folder), pictures_(pictures), w_(w), h_(h) {
-        for (const pm::Command& c : pm::commandTable())
-            if (c.run) items_.push_back(c.name);
+        for (const pm::Command& c : pm::commandTable()) items_.push_back(c.name);
     }
 
     std::string script;
@@ -183,7 +184,7 @@ public:
             // Shrinking again and again leaves a fractional, then a tiny extent.
             const int n = uniformInt(g_, 1, 25);
             for (int i = 0; i < n; ++i) line("menu g29");
-            return line("menu g" + std::to_string(uniformInt(g_, 1, 33)));
+            return line("menu g" + std::to_string(uniformInt(g_, 1, pm::kFilterCount)));
         }
         if (k < 66)
             return line("slider " + std::to_string(uniformInt(g_, 1, 3)) + " " +
@@ -209,7 +210,7 @@ public:
         if (k < 95) return line("redo");
         if (k < 96) return line(chance(g_, 0.5) ? "# a comment" : "");
         // The hand, so that many brushes and widths are seen while drawing.
-        if (k < 98) return line("menu f" + std::to_string(uniformInt(g_, 0, 45)));
+        if (k < 98) return line("menu f" + std::to_string(uniformInt(g_, 0, pm::kBrushCount - 1)));
         return line("menu fu" + std::to_string(pick(g_, std::vector<int>{1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40,
                                                                          50, 60, 80, 100})));
     }
@@ -225,7 +226,8 @@ private:
 
 // One field of a settings line, mostly hostile.
 std::string field(Gen& g, int i) {
-    static const char* const kOdd[] = {"",
+    // One past the last brush among them.
+    static const std::string kOdd[] = {"",
                                        " ",
                                        "nan",
                                        "inf",
@@ -258,14 +260,14 @@ std::string field(Gen& g, int i) {
                                        "0.1e1",
                                        "100.0000001",
                                        "0.9999999",
-                                       "46",
+                                       std::to_string(pm::kBrushCount),
                                        "11.5"};
     const int k = uniformInt(g, 0, 9);
     if (k < 4) return kOdd[uniformInt(g, 0, std::size(kOdd) - 1)];
     if (k < 5) return std::string(static_cast<size_t>(uniformInt(g, 1, 600)), "9.-e"[uniformInt(g, 0, 3)]);
     if (k < 6) return num(uniformReal(g, -1e9, 1e9));
     // In range, to reach the program with odd but valid values.
-    static const double kHi[9] = {255, 255, 255, 100, 11, 45, 1e6, 1e6, 16777215};
+    static const double kHi[9] = {255, 255, 255, 100, 11, pm::kBrushCount - 1.0, 1e6, 1e6, 16777215};
     if (chance(g, 0.5)) return std::to_string(uniformInt(g, 0, static_cast<int>(kHi[i])));
     return num(uniformReal(g, 0, kHi[i]));
 }
@@ -332,9 +334,10 @@ SessionPlan generateSession(std::uint64_t seed, const std::string& folder, const
     switch (uniformInt(g, 0, 9)) {
     case 0: {
         // A line the runner refuses ends the session with its number.
-        static const char* const kBad[] = {"fly 1 2",       "move 1",          "menu f46",     "slider 0 1",
-                                           "pixel 0.5 0",   "drag 0 0 1 1 -1", "time nan",     "state nothing",
-                                           "confirm maybe", "save x.gif",      "move 1e400 0", "dialog"};
+        static const std::string kBad[] = {"fly 1 2",    "move 1",        "menu f" + std::to_string(pm::kBrushCount),
+                                           "slider 0 1", "pixel 0.5 0",   "drag 0 0 1 1 -1",
+                                           "time nan",   "state nothing", "confirm maybe",
+                                           "save x.gif", "move 1e400 0",  "dialog"};
         w.line(kBad[uniformInt(g, 0, std::size(kBad) - 1)]);
         p.endsWithBadLine = true;
         break;
