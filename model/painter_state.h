@@ -31,7 +31,7 @@ struct PainterState {
     std::array<Num, 8> niji{};   // 1..7 rainbow colours
     std::array<Num, 4> col{};    // 1..3 working colour of some brushes
 
-    // dd: the brush chosen in the menu, 0..45; kept in the settings file.
+    // dd: the brush chosen in the menu, a row of the brush table; kept in the settings file.
     Num dd;
     // drawing: a stroke is in progress (from mouse-down until it ends).
     bool drawing = false;
