@@ -361,7 +361,7 @@ TEST_P(HistorySession, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, HistoryPacking, ::testing::ValuesIn(kPackings),
-                         [](const auto& info) { return std::string(packingName(info.param)); });
+                         [](const auto& test) { return std::string(packingName(test.param)); });
 INSTANTIATE_TEST_SUITE_P(Settlings, HistorySession, kSettlings, settlingName);
 
 // A random session of strokes, menu commands and undo/redo: after each undo
@@ -441,7 +441,9 @@ TEST_P(UndoSession, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         }
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
-    if (packing() == Packing::EveryStepSettled) EXPECT_GT(form->history().packedSteps(), 0u);
+    if (packing() == Packing::EveryStepSettled) {
+        EXPECT_GT(form->history().packedSteps(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settlings, UndoSession, kSettlings, settlingName);
@@ -633,8 +635,12 @@ TEST(JournalPacking, JournalsComeBackExactly) {
         std::optional<pm::PackedJournal> packed = packer.pack(j, pm::layoutOf(j));
         ASSERT_TRUE(packed) << c.what;
         EXPECT_LT(packed->bytes(), rawBytes(j) / 2) << c.what;
-        if (c.tiles > 100) EXPECT_GT(packed->tileBands.size(), 1u) << c.what;
-        if (c.image) EXPECT_GT(packed->imageBands.size(), 1u) << c.what;
+        if (c.tiles > 100) {
+            EXPECT_GT(packed->tileBands.size(), 1u) << c.what;
+        }
+        if (c.image) {
+            EXPECT_GT(packed->imageBands.size(), 1u) << c.what;
+        }
 
         pm::Unpacker unpacker;
         std::optional<pm::WriteJournal> back = unpacker.unpack(*packed);
@@ -821,7 +827,9 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
                         rows.row(y)[x] = 0xff000000u | static_cast<std::uint32_t>((x / 40 + y / 30 + i) * 0x050301);
             }
             h.close(s, st);
-            if (!keepsNoise) EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
+            if (!keepsNoise) {
+                EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
+            }
             if (settled) h.settle(s);
         }
         Outcome o{h.undoSteps(), 0, {}};
