@@ -105,7 +105,7 @@ public:
     // or rings of one colour around one or two centres, are drawn writing
     // each pixel once instead of repainting where they overlap.
     static constexpr int kMaxCircles = 32;
-    void circles(const CircleMark* marks, int n);
+    void circles(const CircleMark* c, int n);
 
     void cls();
     void setBackColor(int color);
@@ -163,7 +163,7 @@ public:
     // how many tiles have a copy that the next journal can take.
     void settleShadow() { jr_.shadow.settle(); }
     void holdShadow(bool on) { jr_.shadow.hold(on); }
-    int freshShadowTiles() { return jr_.shadow.freshTiles(); }
+    int freshShadowTiles() const { return jr_.shadow.freshTiles(); }
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();
