@@ -22,7 +22,8 @@ done
 # The layers' headers, whether included from the tree or through the build's
 # folders of links (build/layers/NAME/NAME/...).
 alt=$(IFS='|'; echo "${layers[*]}")
-filter="^$root/([^/]+/layers/[a-z_]+/)?($alt)/"
+root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+filter="^$root_re/([^/]+/layers/[a-z_]+/)?($alt)/"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -35,6 +36,9 @@ printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} sh -c '
   "$3" -p "$4" --quiet --header-filter="$5" --extra-arg=-Wno-unknown-warning-option "$2" >"$log" 2>&1 ||
     { cat "$log"; exit 1; }' sh "$out" {} "$tidy" "$build" "$filter" || status=$?
 if [ "$status" -ne 0 ]; then
+  # A finding in a header shows once for every file that includes it.
+  echo "tidy: distinct findings:" >&2
+  cat "$out"/*.log | grep -E ': (error|warning): ' | sort -u >&2 || true
   echo "tidy: findings above (${#files[@]} files, $((SECONDS - start)) s)" >&2
   exit 1
 fi
