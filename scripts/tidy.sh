@@ -2,7 +2,7 @@
 # Runs clang-tidy (the checks of .clang-tidy) over every source file of the
 # layers, in parallel over the cores, with the compile commands of a build
 # folder (default build/). Any finding fails the run.
-#   scripts/tidy.sh [BUILD_DIR]
+#   scripts/tidy.sh [BUILD_DIR]      (TIDY_JOBS=N: N at a time instead of one per core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +31,7 @@ start=$SECONDS
 # The compile commands carry the compiler's own warning flags; those clang
 # does not know are not findings.
 status=0
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} sh -c '
+printf '%s\n' "${files[@]}" | xargs -P "${TIDY_JOBS:-$(nproc)}" -I{} sh -c '
   log="$1/$(echo "$2" | tr / _).log"
   "$3" -p "$4" --quiet --header-filter="$5" --extra-arg=-Wno-unknown-warning-option "$2" >"$log" 2>&1 ||
     { cat "$log"; exit 1; }' sh "$out" {} "$tidy" "$build" "$filter" || status=$?
