@@ -847,7 +847,7 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
 
 // Opens, as one step, a picture of noise the surface's size and resolution,
 // so that it becomes the image itself.
-void openNoise(pm::PictureHistory& hist, pm::Surface& s, pm::PainterState& st, std::mt19937& gen) {
+static void openNoise(pm::PictureHistory& hist, pm::Surface& s, pm::PainterState& st, std::mt19937& gen) {
     QImage picture(s.width(), s.height(), QImage::Format_RGB32);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();
