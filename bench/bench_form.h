@@ -17,6 +17,14 @@
 
 namespace pmbench {
 
+// A numbered menu item: item("f", 12) is brush 12. The name is appended to
+// the prefix, as GCC 12 warns wrongly (-Wrestrict) on "f" + std::to_string(12).
+inline std::string item(const char* prefix, long n) {
+    std::string name = prefix;
+    name += std::to_string(n);
+    return name;
+}
+
 template <class Dialog = pm::CancelledFileDialog, class Box = pm::NoMessageBox>
 struct BenchForm {
     pm::SetClock clock;
@@ -59,8 +67,8 @@ inline void pathPoint(long i, float& x, float& y) {
 
 // Brush, pen width and colour mode chosen from the menus, red at 200.
 inline void choose(pm::Form1& f, int brush, int pen, const char* mode = "i1") {
-    f.clickMenu("fu" + std::to_string(pen));
-    f.clickMenu("f" + std::to_string(brush));
+    f.clickMenu(pmbench::item("fu", pen));
+    f.clickMenu(pmbench::item("f", brush));
     f.clickMenu(mode);
     f.userMovedSlider(1, 200);
 }

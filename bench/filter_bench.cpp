@@ -61,7 +61,7 @@ void BM_Filter(benchmark::State& state) {
         pm::runFilter(cv, g);
         benchmark::DoNotOptimize(s.form->st.rb);
     }
-    state.SetLabel("g" + std::to_string(g));
+    state.SetLabel(pmbench::item("g", g));
 }
 
 void BM_AllFilters(benchmark::State& state) {

@@ -64,7 +64,7 @@ void BM_StartupToReadyForm(benchmark::State& state) {
 void BM_ColourStep(benchmark::State& state) {
     Session s;
     pm::Form1& f = *s.form;
-    f.clickMenu("i" + std::to_string(state.range(0)));
+    f.clickMenu(pmbench::item("i", state.range(0)));
     pm::Canvas cv = f.canvas();
     float x, y;
     long i = 0;
@@ -79,7 +79,7 @@ void BM_ColourStep(benchmark::State& state) {
 void BM_IdleMove(benchmark::State& state) {
     Session s;
     pm::Form1& f = *s.form;
-    f.clickMenu("i" + std::to_string(state.range(0)));
+    f.clickMenu(pmbench::item("i", state.range(0)));
     float x, y;
     long i = 0;
     for (auto _ : state) {

@@ -23,8 +23,8 @@ namespace {
 
 struct UndoSession : pmbench::BenchForm<> {
     UndoSession(int brush, int pen) {
-        form->clickMenu("fu" + std::to_string(pen));
-        form->clickMenu("f" + std::to_string(brush));
+        form->clickMenu(pmbench::item("fu", pen));
+        form->clickMenu(pmbench::item("f", brush));
         form->clickMenu("i4");
     }
 };
@@ -92,8 +92,8 @@ void paintStrokes(pm::Form1& f) {
                    {33, 30, 120, 60, 160}, {0, 5, 10, 10, 10},    {45, 30, 220, 220, 250}};
     long stroke = 0;
     for (const auto& k : strokes) {
-        f.clickMenu("fu" + std::to_string(k.pen));
-        f.clickMenu("f" + std::to_string(k.brush));
+        f.clickMenu(pmbench::item("fu", k.pen));
+        f.clickMenu(pmbench::item("f", k.brush));
         f.userMovedSlider(1, k.red);
         f.userMovedSlider(2, k.green);
         f.userMovedSlider(3, k.blue);

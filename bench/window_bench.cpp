@@ -5,6 +5,7 @@
 // same per move: only what a move dirtied is repainted. A full repaint of
 // the window is the yardstick for brushes that change most of the screen.
 #include "base/quiet_services.h"
+#include "bench/bench_form.h"
 #include "form/form1.h"
 #include "gui/main_window.h"
 
@@ -83,9 +84,9 @@ void strokes(benchmark::State& state, WindowSession& s, int framed) {
 // it changes on every move, and the sliders and the swatch follow it.
 void BM_WindowStroke(benchmark::State& state) {
     WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    s.form->clickMenu("fu" + std::to_string(state.range(3)));
-    s.form->clickMenu("f" + std::to_string(state.range(2)));
-    s.form->clickMenu("i" + std::to_string(state.range(4)));
+    s.form->clickMenu(pmbench::item("fu", state.range(3)));
+    s.form->clickMenu(pmbench::item("f", state.range(2)));
+    s.form->clickMenu(pmbench::item("i", state.range(4)));
     s.win->sync();
     s.settle();
     strokes(state, s, 1);
@@ -101,8 +102,8 @@ void BM_WindowStroke(benchmark::State& state) {
 // screen. Args: window width, height, brush, pen width, moves per frame.
 void BM_WindowFramedStroke(benchmark::State& state) {
     WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    s.form->clickMenu("fu" + std::to_string(state.range(3)));
-    s.form->clickMenu("f" + std::to_string(state.range(2)));
+    s.form->clickMenu(pmbench::item("fu", state.range(3)));
+    s.form->clickMenu(pmbench::item("f", state.range(2)));
     s.win->sync();
     s.settle();
     const int framed = static_cast<int>(state.range(4));

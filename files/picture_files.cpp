@@ -34,7 +34,7 @@ void setExtentFromPicture(Canvas& cv) {
 QString confirmedSavePath(Canvas& cv, const char* filter, int filterIndex) {
     const FileDialogRequest request{true, QString::fromUtf8(filter), filterIndex, kHideReadOnly};
     for (;;) {
-        const QString path = cv.dialog.run(request, cv.ctl.fileName);
+        QString path = cv.dialog.run(request, cv.ctl.fileName);
         if (path.isEmpty()) return {};
         cv.ctl.fileName = path;
         if (cv.box.askYesNo(path + QString::fromUtf8(kConfirm), kYesNoQuestion)) return path;

@@ -130,7 +130,7 @@ void channelFilter(Canvas& cv, const FilterRow& f) {
     // wider dot would take its colour from the same kernel, one pixel at a time.
     const RowKernel kernel = f.row;
     colourFrame(cv, f, [kernel](std::uint32_t p) {
-        kernel(&p, 1);
+        kernel(&p, 1);  // NOLINT(clang-analyzer-core.CallAndMessage): every row of these families has a kernel
         return p;
     });
 }

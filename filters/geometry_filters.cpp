@@ -143,7 +143,7 @@ std::vector<Run> runsOf(const std::vector<int>& map) {
 // A block whose target rows read the source columns downwards passes its
 // rows in the other order, so no word is turned round in a register.
 [[gnu::always_inline]] inline void transpose4(const std::uint32_t* const* f, int x, std::uint32_t* const* o, int tx) {
-    typedef std::uint32_t V __attribute__((vector_size(16)));
+    using V [[gnu::vector_size(16)]] = std::uint32_t;
     V a, b, c, d;
     std::memcpy(&a, f[0] + x, sizeof a);
     std::memcpy(&b, f[1] + x, sizeof b);
@@ -162,7 +162,7 @@ std::vector<Run> runsOf(const std::vector<int>& map) {
 // 128-bit half, then the halves. Named values, not arrays, so that nothing
 // goes through memory.
 [[gnu::always_inline]] inline void transpose8(const std::uint32_t* const* f, int x, std::uint32_t* const* o, int tx) {
-    typedef std::uint32_t V __attribute__((vector_size(32)));
+    using V [[gnu::vector_size(32)]] = std::uint32_t;
     V r0, r1, r2, r3, r4, r5, r6, r7;
     std::memcpy(&r0, f[0] + x, sizeof r0);
     std::memcpy(&r1, f[1] + x, sizeof r1);

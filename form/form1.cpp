@@ -57,9 +57,9 @@ bool Form1::programFolderWritable() const {
 
 QString Form1::settingsReadPath() const {
     const QString name = QString::fromLatin1(kSettingsFileName);
-    const QString own = QDir(st.strParent).filePath(name);
+    QString own = QDir(st.strParent).filePath(name);
     if (config_.configFolder.isEmpty()) return own;
-    const QString user = QDir(config_.configFolder).filePath(name);
+    QString user = QDir(config_.configFolder).filePath(name);
     // Where the settings cannot be written back, what the last run wrote to
     // the user's folder comes first: a file in the program's folder would
     // otherwise bring back the same values at every start.

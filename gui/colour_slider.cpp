@@ -39,7 +39,9 @@ QRect ColourSlider::thumbRect() const {
 }
 
 int ColourSlider::valueAt(int x) const {
-    const double f = double(x - arrowWidth() - thumbWidth() / 2) / travel();
+    // The thumb's centre is a whole pixel.
+    const int centre = arrowWidth() + thumbWidth() / 2;
+    const double f = double(x - centre) / travel();
     const int v = minimum() + static_cast<int>(std::lround(f * (maximum() - minimum())));
     return std::clamp(v, minimum(), maximum());
 }

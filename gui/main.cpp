@@ -37,13 +37,13 @@ QString fileArgument(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/pelumover.png")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pelumover.png")));
     // Qt's own texts (the Yes/No buttons, the file dialog, the text box's
     // menu) in Japanese like the rest of the window, where the translation
     // is installed.
     QTranslator qtJapanese;
     if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtJapanese);
+        QCoreApplication::installTranslator(&qtJapanese);
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect geo = screen->geometry();
@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
     form.startup();
 
     pm::MainWindow win(form, tpp, scale);
-    parent = &win;
+    parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.coverScreen(geo);
     win.show();
     // A picture named on the command line opens once the window is up.
-    if (const QString file = fileArgument(app.arguments()); !file.isEmpty())
+    if (const QString file = fileArgument(QCoreApplication::arguments()); !file.isEmpty())
         QMetaObject::invokeMethod(
             &win, [&win, file] { win.openFile(file); }, Qt::QueuedConnection);
-    return app.exec();
+    return QApplication::exec();
 }

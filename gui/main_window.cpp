@@ -104,7 +104,7 @@ bool qtSpeaksJapanese() {
 
 }  // namespace
 
-MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), scale_(scale > 0 ? scale : 1.0) {
+MainWindow::MainWindow(Form1& form, double twipsPerPixel, double scale) : form_(form), scale_(scale > 0 ? scale : 1.0) {
     setWindowTitle(QStringLiteral("Pelumover1.3"));
     // No menu of docks and tool bars on a right click: there are none, and its texts are not ours.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -112,7 +112,7 @@ MainWindow::MainWindow(Form1& form, double tpp, double scale) : form_(form), sca
     view_ = new SurfaceView(form_, *this, this);
     setCentralWidget(view_);
     buildMenus();
-    placeControls(tpp);
+    placeControls(twipsPerPixel);
     addUndoKeys();
     onClosed_ = [] { QCoreApplication::exit(0); };
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest: once
+# Installs what is missing, builds with warnings as errors, runs clang-tidy
+# over the layers (scripts/tidy.sh), and runs every test through CTest: once
 # in the normal build (build/), once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), where the first finding fails the
 # test; then the threaded parts under ThreadSanitizer (scripts/tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-bash scripts/build.sh
+WERROR=ON bash scripts/build.sh
+bash scripts/tidy.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
 
 if [ "${PELUMOVER_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_SANITIZE=ON -DPELUMOVER_WERROR=ON >/dev/null
   cmake --build build-asan -j "$(nproc)"
   # The package check and the two long sessions in the real window ran in the
   # normal build already; under the sanitizers the short real-window test stays.

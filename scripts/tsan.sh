@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_TSAN=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_TSAN=ON -DPELUMOVER_WERROR=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target pelumover_tests pelumover-sessions
 filter='*Undo*:*History*:JournalPacking.*:PictureMemory.*:Surface.CircleSets*:Files.*:RandomSession.*'
 keep=$(mktemp -d)

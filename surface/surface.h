@@ -93,7 +93,7 @@ public:
     // or rings of one colour around one or two centres, are drawn writing
     // each pixel once instead of repainting where they overlap.
     static constexpr int kMaxCircles = 32;
-    void circles(const CircleMark* marks, int n);
+    void circles(const CircleMark* c, int n);
 
     void cls();
     void setBackColor(int color);

@@ -29,8 +29,8 @@ protected:
         form->startup();
         form->userMovedSlider(1, 255);
     }
-    void brush(int b) { menu("f" + std::to_string(b)); }
-    void pen(int p) { menu("fu" + std::to_string(p)); }
+    void brush(int b) { menu("f", b); }
+    void pen(int p) { menu("fu", p); }
     int changed(int background) const {
         int n = 0;
         for (int y = 0; y < form->surf.height(); ++y)

@@ -34,7 +34,7 @@ protected:
     void fillFlat(int colour) { form->surf.setBackColor(colour); }
     // One drawing move of a brush at a point, from a fresh mouse-down there.
     void stamp(int brush, float x, float y) {
-        menu("f" + std::to_string(brush));
+        menu("f", brush);
         down(x, y);
         move(x, y);
     }
@@ -46,7 +46,7 @@ TEST_F(Brushes3745, BlurAndMosaicLeaveAFlatColourAsItIs) {
     for (const auto& k : cases) {
         paint(200, 160);
         fillFlat(flat);
-        menu("f" + std::to_string(k.brush));
+        menu("f", k.brush);
         down(100, 80);
         for (float x : {100.f, 103.5f, 110.f, 117.25f}) move(x, 80 + x / 10);
         EXPECT_EQ(count(flat, 0, 0, 199, 159), 200 * 160) << "brush " << k.brush;
@@ -148,8 +148,8 @@ TEST_F(Brushes3745, FarAwayPointsFinishAndLeaveTheSurfaceAlone) {
         for (int pen : {1, 100}) {
             paint(120, 100);
             fillPattern();
-            menu("fu" + std::to_string(pen));
-            menu("f" + std::to_string(brush));
+            menu("fu", pen);
+            menu("f", brush);
             form->surf.fillStyle = brush == 45 ? 0 : 1;
             down(far[0], far[0]);
             for (float a : far)
@@ -157,7 +157,9 @@ TEST_F(Brushes3745, FarAwayPointsFinishAndLeaveTheSurfaceAlone) {
             for (float a : far) move(a, 50), move(60, a);
             up(0, 0);
             const std::string what = "brush " + std::to_string(brush) + " pen " + std::to_string(pen);
-            if (brush <= 39) EXPECT_EQ(form->st.rb.d(), -1) << what;
+            if (brush <= 39) {
+                EXPECT_EQ(form->st.rb.d(), -1) << what;
+            }
             // Every move has one coordinate far out, and so do brush 45's mirror points.
             int changed = 0;
             for (int y = 0; y < 100; ++y)
@@ -173,7 +175,7 @@ TEST_F(Brushes3745, CrayonScattersThirtyDotsInItsSquare) {
     const int c = 150;
     for (const auto& k : cases) {
         paint(300, 300);
-        menu("fu" + std::to_string(k.pen));
+        menu("fu", k.pen);
         menu("f40");
         down(c, c);
         pm::RandomSource expected = form->rnd;
@@ -220,7 +222,7 @@ TEST_F(Brushes3745, MixedColourDotsAreTheBaseColourJitteredAndClamped) {
         form->userMovedSlider(2, k.g);
         form->userMovedSlider(3, k.b);
         menu("fu1");
-        menu("f" + std::to_string(k.brush));
+        menu("f", k.brush);
         down(100, 100);
         const std::string what = "brush " + std::to_string(k.brush);
         int clampedHigh = 0, clampedLow = 0;
@@ -267,8 +269,8 @@ TEST_F(Brushes3745, MixedColourDotCountFollowsTheWidth) {
     for (int brush : {41, 42, 43})
         for (const auto& k : cases) {
             paint(200, 200);
-            menu("fu" + std::to_string(k.pen));
-            menu("f" + std::to_string(brush));
+            menu("fu", k.pen);
+            menu("f", brush);
             down(100, 100);
             const auto before = form->rnd.drawn();
             move(100, 100);
@@ -312,9 +314,9 @@ TEST_F(Brushes3745, ConcentricBrushesPaintWhatAllTheirCirclesPaint) {
         int brush, pen, fillStyle;
         float x, y;
         double aa, bb;
-    } cases[] = {{44, 1, 1, 300, 200}, {44, 100, 0, 300, 200},          {44, 10, 0, -40, 350},
-                 {45, 1, 1, 120, 90},  {45, 100, 0, 120, 90},           {45, 25, 0, 500, 20},
-                 {45, 6, 1, 320, 240}, {45, 10, 1, 100, 50, 7680, 5760}};
+    } cases[] = {{44, 1, 1, 300, 200, 0, 0}, {44, 100, 0, 300, 200, 0, 0},    {44, 10, 0, -40, 350, 0, 0},
+                 {45, 1, 1, 120, 90, 0, 0},  {45, 100, 0, 120, 90, 0, 0},     {45, 25, 0, 500, 20, 0, 0},
+                 {45, 6, 1, 320, 240, 0, 0}, {45, 10, 1, 100, 50, 7680, 5760}};
     for (const auto& k : cases) {
         paint(640, 480);
         fillPattern();
@@ -324,7 +326,7 @@ TEST_F(Brushes3745, ConcentricBrushesPaintWhatAllTheirCirclesPaint) {
         }
         const float mx = static_cast<float>(form->st.aa.d() / 15 - k.x),
                     my = static_cast<float>(form->st.bb.d() / 15 - k.y);
-        menu("fu" + std::to_string(k.pen));
+        menu("fu", k.pen);
         form->surf.fillStyle = k.fillStyle;
         form->surf.fillColor = kGreen;
         pm::Surface ref = form->surf;

@@ -28,8 +28,8 @@ TEST_F(Brushes, MistDotsFallInsideTheSquareAndDrawTwoNumbersEach) {
     for (int brush : {5, 6, 7})
         for (int pen : {1, 10}) {
             paint(size);
-            menu("fu" + std::to_string(pen));
-            menu("f" + std::to_string(brush));
+            menu("fu", pen);
+            menu("f", brush);
             const int n = brush - 4;
             down(c, c);
             pm::RandomSource expected = form->rnd;  // the draws this move will make
@@ -79,7 +79,7 @@ TEST_F(Brushes, RingsFollowsTheSurfaceFillSettings) {
     for (const auto& k : cases) {
         paint(1100);
         menu("fu10");
-        menu("f" + std::to_string(k.brush));
+        menu("f", k.brush);
         form->surf.fillStyle = k.fillStyle;
         form->surf.fillColor = kBlue;
         down(c, c);
@@ -104,7 +104,7 @@ TEST_F(Brushes, FarAwayRepeatedAndOddWidthMovesAreHarmless) {
     for (int brush = 1; brush <= 22; ++brush)
         for (double pen : {0.0, 1.0, 3.0, 7.5, 100.0}) {
             paint(200);
-            menu("f" + std::to_string(brush));
+            menu("f", brush);
             form->st.vals[10] = pm::Num::dbl(pen);
             down(far, far);
             for (auto [x, y] : path) move(x, y);
@@ -128,7 +128,7 @@ TEST_F(Brushes, WaveDotSwingsBySineOfTheAdvancedAngle) {
     for (const auto& k : cases) {
         paint(200);
         menu("fu10");
-        menu("f" + std::to_string(k.brush));
+        menu("f", k.brush);
         form->st.ta = pm::Num::dbl(k.ta);
         down(c, c);
         move(c, c);
@@ -170,7 +170,7 @@ TEST_F(Brushes, LineHalfLengthFollowsTheScreenWidthToTheLastPixel) {
             start(100, 80);
             form->userMovedSlider(1, 255);
             menu("fu1");
-            menu("f" + std::to_string(s.brush));
+            menu("f", s.brush);
             down(cx, cy);
             move(cx, cy);
             move(cx, cy);

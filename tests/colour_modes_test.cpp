@@ -19,7 +19,7 @@ TEST_F(ColourModes, WalkStepsAndBounds) {
     };
     const Case cases[] = {{4, 100, 1}, {7, 254, 1}, {5, 1.5, -1}, {6, 250, 1}, {7, 3, -1}, {4, 128, -1}};
     for (const auto& c : cases) {
-        menu("i" + std::to_string(c.mode));
+        menu("i", c.mode);
         for (int ch = 1; ch <= 3; ++ch) {
             setVal(ch + 6, Num::dbl(c.start));
             setVal(ch + 12, Num::integer(c.sign));
@@ -36,9 +36,9 @@ TEST_F(ColourModes, WalkStepsAndBounds) {
                 double q = static_cast<float>(8 * peek());
                 // The step is a single; a channel that held a double stays
                 // one, and one set to a bound (an integer) becomes a single.
-                const float step = static_cast<float>(ch * signBefore[ch] * (c.mode - q));
+                const float delta = static_cast<float>(ch * signBefore[ch] * (c.mode - q));
                 double next =
-                    wasDouble[ch] ? before[ch] + step : static_cast<float>(static_cast<float>(before[ch]) + step);
+                    wasDouble[ch] ? before[ch] + delta : static_cast<float>(static_cast<float>(before[ch]) + delta);
                 double expect = next < 1 ? 0 : (next > 255 ? 255 : next);
                 int expectSign = next < 1 ? 1 : (next > 255 ? -1 : signBefore[ch]);
                 ASSERT_DOUBLE_EQ(val(ch + 6), expect) << "mode " << c.mode << " channel " << ch;
@@ -141,7 +141,7 @@ TEST_F(ColourModes, InkWashGreyFromTheDistance) {
     const Case cases[] = {{8, 9, 0},    {8, 10, 1},    {8, 136, 253}, {8, 137, 255}, {9, 60, 251},
                           {9, 61, 255}, {10, 35, 251}, {10, 36, 255}, {10, 300, 255}};
     for (const auto& c : cases) {
-        menu("i" + std::to_string(c.mode));
+        menu("i", c.mode);
         move(c.x, 0);
         EXPECT_EQ(val(7), c.grey) << c.mode << " at " << c.x;
         EXPECT_EQ(form->surf.foreColor, pm::packColor(c.grey, c.grey, c.grey));
@@ -213,7 +213,7 @@ TEST_F(ColourModes, SwatchShowsTheInkWashGreyOnlyInModesEightToTen) {
     };
     for (const auto& c : cases) {
         start();
-        menu("i" + std::to_string(c.mode));
+        menu("i", c.mode);
         setVal(7, Num::dbl(90.5));
         form->userMovedSlider(2, 30);
         EXPECT_EQ(form->ctl.swatch, c.swatch) << "mode " << c.mode;

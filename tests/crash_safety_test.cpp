@@ -119,6 +119,6 @@ TEST_P(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Files, CrashSafety,
                          ::testing::Values(Target{"settings", "pic-ini.dat"}, Target{"bmp", "target.bmp"},
                                            Target{"jpeg", "target.jpg"}),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& test) { return std::string(test.param.kind); });
 
 }  // namespace

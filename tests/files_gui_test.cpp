@@ -72,7 +72,8 @@ TEST(FileDialogSetUp, AllFilesListsNamesWithoutADot) {
         names.sort();
         return names;
     };
-    QTest::qWaitFor([&] { return shown().size() >= 2; }, 5000);
+    // The folder is read on a worker thread: the names arrive after show().
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown().size() >= 2; }, 5000)) << "fewer than two names listed in 5 s";
     EXPECT_EQ(shown(), (QStringList{"a.jpg", "noext"}));
 }
 

@@ -117,7 +117,7 @@ TEST_F(Filters, ColoursOfEachFamily) {
     for (const ColourCase& c : cases) {
         start(32, 24);
         fill(rgb(c.in[0], c.in[1], c.in[2]));
-        menu("g" + std::to_string(c.g));
+        menu("g", c.g);
         EXPECT_EQ(pixel(11, 11), rgb(c.out[0], c.out[1], c.out[2]))
             << "g" << c.g << " on (" << c.in[0] << ", " << c.in[1] << ", " << c.in[2] << ")";
     }
@@ -184,7 +184,7 @@ TEST_F(Filters, KernelsGiveTheRealArithmeticOnEveryChannelValue) {
             for (int y = 1; y <= 256; ++y)
                 for (int x = 1; x <= 256; ++x) rows.row(y)[x] = pm::packedToPixel(in(x, y));
         }
-        menu("g" + std::to_string(g));
+        menu("g", g);
         int differ = 0;
         for (int y = 1; y <= 256; ++y)
             for (int x = 1; x <= 256; ++x) {
@@ -219,7 +219,7 @@ TEST_F(Filters, SumKernelsGiveTheRealArithmeticOnEveryValueAgainstEverySum) {
                 for (int y = 1; y <= 256; ++y)
                     for (int x = 1; x <= 511; ++x) rows.row(y)[x] = pm::packedToPixel(in(x, y));
             }
-            menu("g" + std::to_string(g));
+            menu("g", g);
             int differ = 0;
             for (int y = 1; y <= 256; ++y)
                 for (int x = 1; x <= 511; ++x) {
@@ -278,7 +278,7 @@ TEST_F(Filters, EachLeavesItsDotWidthAndTheDefaultPointer) {
     for (int g = 1; g <= 33; ++g) {
         start(40, 30);
         form->ctl.mousePointer = pm::kPointerBusy;
-        menu("g" + std::to_string(g));
+        menu("g", g);
         EXPECT_EQ(form->surf.drawWidth(), dot[g]) << "g" << g;
         EXPECT_EQ(form->ctl.mousePointer, pm::kPointerDefault) << "g" << g;
     }
@@ -299,7 +299,7 @@ TEST_F(Filters, LastColumnVisitedPerStepOnA1024WideExtent) {
                 for (int x = 0; x < 1024; ++x) rows.row(y)[x] = pm::packedToPixel(x + 4096 * y);
         }
         extentPixels(1024, 767);
-        menu("g" + std::to_string(c.g));
+        menu("g", c.g);
         EXPECT_EQ(rb(), c.lastX < 1024 ? c.lastX + 4096 * c.lastY : -1) << "g" << c.g;
     }
 }
@@ -323,7 +323,7 @@ TEST_F(Filters, ExtentBelowOnePixelVisitsNothing) {
         const QImage before = form->surf.image().copy();
         extentPixels(0.9, 20);
         st().rb = pm::Num::integer(42);
-        menu("g" + std::to_string(g));
+        menu("g", g);
         EXPECT_EQ(form->surf.image(), before) << "g" << g;
         EXPECT_EQ(rb(), 42) << "g" << g;
     }
@@ -337,7 +337,7 @@ TEST_F(Filters, RowAndColumnZeroAreNeverSampledButWideDotsReachThem) {
     for (const auto& c : cases) {
         start(40, 30);
         fill(rgb(255, 0, 0));
-        menu("g" + std::to_string(c.g));
+        menu("g", c.g);
         EXPECT_EQ(pixel(0, 0) != rgb(255, 0, 0), c.reached) << "g" << c.g;
         EXPECT_EQ(pixel(0, 20) != rgb(255, 0, 0), c.reached) << "g" << c.g;
         EXPECT_EQ(pixel(20, 0) != rgb(255, 0, 0), c.reached) << "g" << c.g;
@@ -364,7 +364,7 @@ TEST_F(Filters, AFailedReadNeverMarksTheImage) {
     menu("g31");
     for (int g : {3, 4, 7, 8}) {
         fill(rgb(255, 0, 0));
-        menu("g" + std::to_string(g));
+        menu("g", g);
         EXPECT_EQ(count(rgb(169, 169, 169), 0, 0, 59, 19) + count(rgb(160, 160, 160), 0, 0, 59, 19), 0) << "g" << g;
         const int bottom = g == 3   ? rgb(85, 85, 85)
                            : g == 7 ? rgb(80, 80, 80)
@@ -659,7 +659,7 @@ TEST_F(Filters, PaintWhatThePlainWalkOfTheFramePaints) {
             double W = e.w, H = e.h;
             if (g == 5 || g == 6) W = std::min(W, 30.5), H = std::min(H, 23.5);
             const int want = plainWalk(ref, g, W, H);
-            menu("g" + std::to_string(g));
+            menu("g", g);
             int differ = 0, firstX = -1, firstY = -1;
             for (int y = 0; y < 47; ++y)
                 for (int x = 0; x < 61; ++x)
@@ -705,7 +705,7 @@ TEST_F(Filters, GeometryOnNarrowAndFlatSurfacesPaintsWhatThePlainWalkPaints) {
                     double W = e.w, H = e.h;
                     if (g == 5 || g == 6) W = std::min(W, z.w / 2.0), H = std::min(H, z.h / 2.0);
                     const int want = plainWalk(ref, g, W, H);
-                    menu("g" + std::to_string(g));
+                    menu("g", g);
                     int differ = 0, firstX = -1, firstY = -1;
                     for (int y = 0; y < z.h; ++y)
                         for (int x = 0; x < z.w; ++x)
@@ -740,7 +740,7 @@ TEST_F(Filters, MovesLeaveTheClearedBackgroundWhereNothingLands) {
             ref.replaceImage(form->surf.image().copy());
             extentPixels(40.5, 30);
             plainWalk(ref, g, 40.5, 30);
-            menu("g" + std::to_string(g));
+            menu("g", g);
             EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << (withPicture ? " over a picture" : "");
         }
 }
@@ -756,7 +756,7 @@ TEST_F(Filters, WideDotsOnSurfacesSmallerThanADot) {
             pm::Surface ref(z.w, z.h);
             ref.replaceImage(form->surf.image().copy());
             const int want = plainWalk(ref, g, z.w, z.h);
-            menu("g" + std::to_string(g));
+            menu("g", g);
             EXPECT_EQ(form->surf.image(), ref.image()) << "g" << g << " on " << z.w << " x " << z.h;
             EXPECT_EQ(rb(), want) << "g" << g << " on " << z.w << " x " << z.h;
         }

@@ -25,6 +25,13 @@ protected:
         form->startup();
     }
     void menu(const std::string& item) { ASSERT_EQ(form->clickMenu(item), pm::MenuResult::Done) << item; }
+    // A numbered item: menu("f", 12) clicks brush 12. The name is appended to
+    // the prefix, as GCC 12 warns wrongly (-Wrestrict) on "f" + std::to_string(12).
+    void menu(const char* prefix, long n) {
+        std::string item = prefix;
+        item += std::to_string(n);
+        menu(item);
+    }
     void down(float x, float y) { form->mouseDown(1, 0, x, y); }
     void move(float x, float y) { form->mouseMove(1, 0, x, y); }
     void up(float x, float y) { form->mouseUp(1, 0, x, y); }

@@ -40,6 +40,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
                          ::testing::Values(Target{"settings", pmfuzz::settingsInput},
                                            Target{"script", pmfuzz::scriptInput},
                                            Target{"picture", pmfuzz::pictureInput}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

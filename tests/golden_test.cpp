@@ -64,8 +64,8 @@ TEST_P(Golden, SavedPicturesMatchTheRecordedOnes) {
     EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::ValuesIn(goldenScripts()), [](const auto& info) {
-    std::string n = info.param.substr(0, info.param.size() - 4);
+INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::ValuesIn(goldenScripts()), [](const auto& test) {
+    std::string n = test.param.substr(0, test.param.size() - 4);
     for (char& c : n)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

@@ -146,11 +146,13 @@ TEST_P(JpegFile, TheDirectDecodeTakesOnlyPlainColourJpegs) {
     QImage target(size, QImage::Format_RGB32);
     target.fill(0x12345678u);
     ASSERT_EQ(pm::decodePlainJpeg(path, target), GetParam().direct);
-    if (GetParam().direct) EXPECT_EQ(target, QImageReader(path).read());
+    if (GetParam().direct) {
+        EXPECT_EQ(target, QImageReader(path).read());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegFile, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A target of another size or layout than the file's is never written.
 TEST(JpegReader, LeavesATargetOfAnotherShapeAlone) {

@@ -336,8 +336,8 @@ TEST_P(OpenBadFile, KeepsPictureAndMarksAndResetsTheExtent) {
     EXPECT_EQ(he(), 1500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OpenBadFile, ::testing::ValuesIn(kBadFiles), [](const auto& info) {
-    std::string n = info.param.name[0] ? info.param.name : "folder";
+INSTANTIATE_TEST_SUITE_P(Files, OpenBadFile, ::testing::ValuesIn(kBadFiles), [](const auto& test) {
+    std::string n = test.param.name[0] ? test.param.name : "folder";
     for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
@@ -389,8 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
                                            FormatCase{"picture.ico", kRed, 0}, FormatCase{"picture.ppm", kRed, 0},
                                            FormatCase{"picture.pgm", 0, 0}, FormatCase{"picture.pbm", 0, 0},
                                            FormatCase{"picture.xpm", kRed, 0}),
-                         [](const auto& info) {
-                             std::string n = info.param.file;
+                         [](const auto& test) {
+                             std::string n = test.param.file;
                              for (char& ch : n)
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCutBmp,
                                            CutCase{"small_top_down", QSize(64, 40), true},
                                            CutCase{"screen", QSize(320, 240), false},
                                            CutCase{"screen_top_down", QSize(320, 240), true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Pictures opened in turn: most of the surface's size, each decoded into
 // memory made ready while the one before decoded, and a small one between,

@@ -102,8 +102,8 @@ TEST_P(ScriptCase, PrintsWhatItExpects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(scriptFiles()), [](const auto& info) {
-    std::string n = info.param.substr(0, info.param.size() - 4);
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(scriptFiles()), [](const auto& test) {
+    std::string n = test.param.substr(0, test.param.size() - 4);
     for (char& c : n)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

@@ -102,7 +102,9 @@ TEST(SettingsRoundTrip, EveryFieldOfEveryKindIsReadBackAsWrittenAtClose) {
             ASSERT_EQ(r.empty(), w.empty()) << "round " << round << " field " << i + 1 << ": " << line;
             // Integers come back as integers, exactly; fractions within the
             // digits their kind keeps.
-            if (w.kind() == Num::Kind::Integer) ASSERT_EQ(r.kind(), Num::Kind::Integer) << line;
+            if (w.kind() == Num::Kind::Integer) {
+                ASSERT_EQ(r.kind(), Num::Kind::Integer) << line;
+            }
             ASSERT_NEAR(r.d(), w.d(), allowed(w)) << "round " << round << " field " << i + 1 << ": " << line;
         }
         // And what was read is written out the same again.

@@ -151,7 +151,9 @@ TEST(SettingsPlace, ProgramFolderFirstUserFolderWhenItCannotBeWritten) {
         const QString other = (std::string(c.writeTo) == "own" ? user : own) + "/pic-ini.dat";
         const bool otherHeld = std::string(c.writeTo) == "own" ? c.userFile : c.ownFile;
         EXPECT_EQ(QFile::exists(other), otherHeld);
-        if (otherHeld) EXPECT_FALSE(contents(other).contains(",99,"));
+        if (otherHeld) {
+            EXPECT_FALSE(contents(other).contains(",99,"));
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
 
     between.draw(s);
     const QImage drawn = s.image().copy();
-    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
+    if (taken && std::string(between.name) == "nothing") {
+        EXPECT_EQ(j.freshShadowTiles(), settledCopies(kTiles));
+    }
 
     // Every tile again, but not the whole image, so that tiles are kept.
     h.open(s, st);
@@ -90,7 +92,9 @@ TEST_P(UndoShadow, WhatIsDrawnBetweenStepsSurvivesTheUndoOfTheNextStep) {
     s.setDrawWidth(1);
     s.box(5, 5, 195, 145);
     // Every copy was taken by the step, none left behind as if still fresh.
-    if (taken && std::string(between.name) == "nothing") EXPECT_EQ(j.freshShadowTiles(), 0);
+    if (taken && std::string(between.name) == "nothing") {
+        EXPECT_EQ(j.freshShadowTiles(), 0);
+    }
     h.close(s, st);
     ASSERT_NE(s.image(), drawn);
     const QImage afterSecond = s.image().copy();

@@ -362,7 +362,7 @@ TEST_P(HistorySession, BuffersOfDroppedStepsNeverChangeWhatIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, HistoryPacking, ::testing::ValuesIn(kPackings),
-                         [](const auto& info) { return std::string(packingName(info.param)); });
+                         [](const auto& test) { return std::string(packingName(test.param)); });
 INSTANTIATE_TEST_SUITE_P(Settlings, HistorySession, kSettlings, settlingName);
 
 // A random session of strokes, menu commands and undo/redo: after each undo
@@ -442,7 +442,9 @@ TEST_P(UndoSession, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
         }
     }
     EXPECT_GT(form->history().recordedSteps(), 100u);
-    if (packing() == Packing::EveryStepSettled) EXPECT_GT(form->history().packedSteps(), 0u);
+    if (packing() == Packing::EveryStepSettled) {
+        EXPECT_GT(form->history().packedSteps(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settlings, UndoSession, kSettlings, settlingName);
@@ -634,8 +636,12 @@ TEST(JournalPacking, JournalsComeBackExactly) {
         std::optional<pm::PackedJournal> packed = packer.pack(j, pm::layoutOf(j));
         ASSERT_TRUE(packed) << c.what;
         EXPECT_LT(packed->bytes(), rawBytes(j) / 2) << c.what;
-        if (c.tiles > 100) EXPECT_GT(packed->tileBands.size(), 1u) << c.what;
-        if (c.image) EXPECT_GT(packed->imageBands.size(), 1u) << c.what;
+        if (c.tiles > 100) {
+            EXPECT_GT(packed->tileBands.size(), 1u) << c.what;
+        }
+        if (c.image) {
+            EXPECT_GT(packed->imageBands.size(), 1u) << c.what;
+        }
 
         pm::Unpacker unpacker;
         std::optional<pm::WriteJournal> back = unpacker.unpack(*packed);
@@ -822,7 +828,9 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
                         rows.row(y)[x] = 0xff000000u | static_cast<std::uint32_t>((x / 40 + y / 30 + i) * 0x050301);
             }
             h.close(s, st);
-            if (!keepsNoise) EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
+            if (!keepsNoise) {
+                EXPECT_EQ(h.undoSteps(), steps + 1) << "step " << i << (settled ? ", settled" : "");
+            }
             if (settled) h.settle(s);
         }
         Outcome o{h.undoSteps(), 0, {}};
@@ -840,7 +848,7 @@ TEST(PictureHistory, WhatIsDroppedOverBudgetDoesNotDependOnThePackersTiming) {
 
 // Opens, as one step, a picture of noise the surface's size and resolution,
 // so that it becomes the image itself.
-void openNoise(pm::PictureHistory& hist, pm::Surface& s, pm::PainterState& st, std::mt19937& gen) {
+static void openNoise(pm::PictureHistory& hist, pm::Surface& s, pm::PainterState& st, std::mt19937& gen) {
     QImage picture(s.width(), s.height(), QImage::Format_RGB32);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) reinterpret_cast<std::uint32_t*>(picture.scanLine(y))[x] = gen();

@@ -287,6 +287,7 @@ private:
         }
         out_ << lineOut << "\n";
     }
+    // NOLINTNEXTLINE(readability-make-member-function-const): every command is dispatched through one table
     void save(const Line& l) {
         if (l.rest.empty()) throw ScriptError("save needs a path");
         QString path = QString::fromStdString(l.rest);

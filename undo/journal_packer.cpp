@@ -466,7 +466,7 @@ void JournalPacker::run() {
         // An abandoned job is the last holder of its journal: freed outside the lock.
         lock.unlock();
         finished.reset();
-        packed.reset();
+        packed.reset();  // NOLINT(bugprone-use-after-move): frees what a moved-from or abandoned result holds
         lock.lock();
     }
 }
