@@ -11,6 +11,7 @@
 // last value read in rb, is set from the last sample point of the full scan.
 #include "engine/canvas.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pm {
@@ -99,9 +100,7 @@ inline constexpr int kColourDotWidths[] = {2, 4, 5, 7, 8, 13};
 constexpr bool colourRowPaintable(Family family, int dot, int step) {
     if (family == Family::Enlarge || family == Family::Reduce || family == Family::Move) return true;
     if (dot == 1) return step == 1 && family != Family::Coarse;
-    for (int built : kColourDotWidths)
-        if (dot == built) return true;
-    return false;
+    return std::ranges::any_of(kColourDotWidths, [dot](int built) { return dot == built; });
 }
 
 struct FilterRow {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, runs clang-tidy
-# over the layers (scripts/tidy.sh), and runs every test through CTest: once
+# Installs what is missing, builds with warnings as errors, checks the
+# formatting (scripts/format-check.sh), runs clang-tidy over the layers
+# (scripts/tidy.sh), and runs every test through CTest: once
 # in the normal build (build/), once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), where the first finding fails the
 # test; then the threaded parts under ThreadSanitizer (scripts/tsan.sh).
@@ -8,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 WERROR=ON bash scripts/build.sh
+bash scripts/format-check.sh
 bash scripts/tidy.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
 

@@ -148,11 +148,12 @@ private:
     void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);
     // Called before every write to the box (x0, y0) - (x1, y1).
-    void beforeWrite(int x0, int y0, int x1, int y1) {
+    // Not const: the watcher it tells may keep or move the surface's pixels.
+    void beforeWrite(int x0, int y0, int x1, int y1) {  // NOLINT(readability-make-member-function-const)
         if (watcher_.p && watcher_.p->watchingWrites()) watcher_.p->beforeWrite(x0, y0, x1, y1);
     }
     // Before the image's pixels move to another buffer.
-    void beforeRowsMove() {
+    void beforeRowsMove() {  // NOLINT(readability-make-member-function-const): the watcher may move the rows
         if (watcher_.p) watcher_.p->beforeRowsMove();
     }
     void markDirtyBox(double x0, double y0, double x1, double y1);

@@ -32,7 +32,12 @@ std::vector<const pm::Command*> itemsOf(std::string_view menu) {
     return items;
 }
 
-std::string name(const char* prefix, int n) { return prefix + std::to_string(n); }
+// Appended, as GCC 12 warns wrongly (-Wrestrict) on "f" + std::to_string(n).
+std::string name(const char* prefix, int n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
 
 }  // namespace
 
