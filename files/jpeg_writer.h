@@ -3,6 +3,8 @@
 // from the top-left of the surface and writes it at a given quality.
 #include "surface/surface.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace pm {
@@ -17,5 +19,9 @@ using DeviceContext = const Surface*;
 // whatever was there stays. Returns 1 when the file was written, else 0.
 std::int16_t DCSavetoJPEG(DeviceContext hdc, std::int32_t width, std::int32_t height, const char* fileName,
                           std::uint8_t quality, std::int32_t reserved);
+
+// The same write with the reason when it fails: empty on success, else
+// "PATH: reason". Quality is taken within 0..100.
+QString writeJpegFile(const Surface& surf, std::int32_t width, std::int32_t height, const QString& path, int quality);
 
 }  // namespace pm

@@ -1,13 +1,12 @@
 #include "files/picture_files.h"
 
+#include "files/image_file.h"
 #include "files/jpeg_reader.h"
 #include "files/jpeg_writer.h"
 #include "files/picture_memory.h"
 
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -84,20 +83,7 @@ std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
 
 std::optional<QImage> loadPicture(const QString& path) { return readPicture(path, QSize()); }
 
-bool savePicture(const QImage& image, const QString& path) {
-    // The file layer cuts a name at a NUL and would write another file
-    // than the one named.
-    if (path.contains(QChar(u'\0'))) return false;
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&out, "bmp");
-    if (!writer.write(image)) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
+QString savePicture(const QImage& image, const QString& path) { return writeImageFile(image, path, "bmp"); }
 
 void openPicture(Canvas& cv) {
     const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
@@ -118,7 +104,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
 void saveBmp(Canvas& cv) {
     const QString path = confirmedSavePath(cv, kAllFiles, 1);
     if (path.isEmpty()) return;
-    savePicture(cv.surf.image(), path);
+    cv.ctl.saveError = savePicture(cv.surf.image(), path);
 }
 
 void saveJpeg(Canvas& cv, int quality) {
@@ -127,16 +113,13 @@ void saveJpeg(Canvas& cv, int quality) {
     // The file ends as a whole BMP overwritten by the JPEG: writing the JPEG
     // straight away ends the same, and the BMP is written only when the JPEG
     // could not be, so that a whole picture is still left under the name.
-    // The writer takes a zero-terminated name: one with a NUL in it would
-    // reach it cut short.
-    if (!path.contains(QChar(u'\0'))) {
-        DeviceContext hdc = &cv.surf;
-        const std::int32_t width = toIntEven(cv.surf.scaleWidth);
-        const std::int32_t height = toIntEven(cv.surf.scaleHeight);
-        const QByteArray name = QFile::encodeName(path);
-        if (DCSavetoJPEG(hdc, width, height, name.constData(), static_cast<std::uint8_t>(quality), 0) != 0) return;
+    const std::int32_t width = toIntEven(cv.surf.scaleWidth);
+    const std::int32_t height = toIntEven(cv.surf.scaleHeight);
+    if (writeJpegFile(cv.surf, width, height, path, quality).isEmpty()) {
+        cv.ctl.saveError.clear();
+        return;
     }
-    savePicture(cv.surf.image(), path);
+    cv.ctl.saveError = savePicture(cv.surf.image(), path);
 }
 
 }  // namespace pm

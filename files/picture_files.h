@@ -21,6 +21,8 @@ void openPicture(Canvas& cv);
 // What the open command does once the dialog has given it path: the file
 // named on the command line or dropped on the window.
 void openPictureFile(Canvas& cv, const QString& path);
+// A save that fails leaves the reason in cv.ctl.saveError; one that succeeds
+// empties it.
 void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
 
@@ -29,7 +31,8 @@ void saveJpeg(Canvas& cv, int quality);
 // short never reaches is black.
 std::optional<QImage> loadPicture(const QString& path);
 // Writes the image as a BMP file, replacing the file at path only once the
-// whole new file is written. False when nothing was replaced.
-bool savePicture(const QImage& image, const QString& path);
+// whole new file is on the disk. Empty on success, else "PATH: reason"; then
+// nothing was replaced.
+QString savePicture(const QImage& image, const QString& path);
 
 }  // namespace pm

@@ -61,6 +61,9 @@ public:
     bool windowToScreenSize = false;
     // The menus' check marks, as refreshMarks last left them.
     MenuMarks marks;
+    // Why the last save command failed, "PATH: reason", for the window to
+    // show; empty after one that succeeded. Whoever shows it empties it.
+    QString saveError;
     QString fileName;  // CommonDialog1: the name chosen last, offered by the next open or save
     QImage picture2;   // Picture2: the hidden buffer the geometry filters copy the image into
 

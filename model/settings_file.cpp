@@ -1,7 +1,8 @@
 #include "model/settings_file.h"
 
+#include "base/atomic_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -122,12 +123,10 @@ Settings readSettingsFile(const QString& path, int brushCount) {
 }
 
 QString writeSettingsFile(const QString& path, const Settings& s) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-    std::string line = formatSettingsLine(s) + "\r\n";
-    f.write(line.data(), static_cast<qint64>(line.size()));
-    if (!f.commit()) return f.errorString();
-    return {};
+    AtomicFile f(path);
+    const std::string line = formatSettingsLine(s) + "\r\n";
+    if (f.open() && f.write(line.data(), static_cast<qint64>(line.size())) && f.commit()) return {};
+    return f.error();
 }
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 #include "script_runner.h"
 
 #include "commands/command_table.h"
+#include "files/image_file.h"
 
 #include <QGuiApplication>
 
@@ -182,6 +183,7 @@ const StateName kStateNames[] = {
     {"Command1.Visible", [](Form1& f) { return flag(f.ctl.command1Visible); }},
     {"MousePointer", [](Form1& f) { return std::to_string(f.ctl.mousePointer); }},
     {"FileName", [](Form1& f) { return f.ctl.fileName.toStdString(); }},
+    {"SaveError", [](Form1& f) { return f.ctl.saveError.toStdString(); }},
 };
 #undef PM_NUM
 
@@ -295,7 +297,8 @@ private:
                              : path.endsWith(".png", Qt::CaseInsensitive) ? "PNG"
                                                                           : nullptr;
         if (!format) throw ScriptError("save writes .png or .bmp files");
-        if (!form_.surf.image().save(path, format)) throw ScriptError("cannot write " + quoted(l.rest));
+        const QString err = writeImageFile(form_.surf.image(), path, format);
+        if (!err.isEmpty()) throw ScriptError("cannot write " + quoted(l.rest) + err.mid(path.size()).toStdString());
     }
     void undo(const Line&) { form_.undo(); }
     void redo(const Line&) { form_.redo(); }

@@ -1,0 +1,23 @@
+#include "files/image_file.h"
+
+#include "base/atomic_file.h"
+
+#include <QImageWriter>
+
+namespace pm {
+
+QString writeImageFile(const QImage& image, const QString& path, const char* format, int quality) {
+    AtomicFile out(path);
+    if (!out.open()) return out.describedError();
+    QImageWriter writer(out.device(), format);
+    if (quality >= 0) writer.setQuality(quality);
+    if (!writer.write(image)) {
+        // A failed write of the file says why; else the encoder does.
+        if (out.error().isEmpty()) return path + ": " + writer.errorString();
+        return out.describedError();
+    }
+    if (!out.commit()) return out.describedError();
+    return {};
+}
+
+}  // namespace pm
