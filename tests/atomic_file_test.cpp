@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <cstring>
@@ -163,11 +164,21 @@ TEST_P(Target, ADanglingLinkIsRefused) {
     EXPECT_EQ(entries(elsewhere), QStringList{});
 }
 
-// Only as root could the device be replaced. The device is reached only
-// through a link inside the test's folder; /dev itself is never written.
-TEST_P(Target, ALinkToTheNullDeviceIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root could replace the device";
+// Only as root could a device be replaced. First a null device made in the
+// test's own folder, which a faulty writer may replace harmlessly; only when
+// that one stays is /dev/null tried, and only through a link inside the
+// test's folder: /dev itself is never written.
+TEST_P(Target, ALinkToADeviceIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root could replace a device";
+    const QString own = QDir(elsewhere).filePath("null");
+    ASSERT_EQ(mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_TRUE(QFile::link(own, target));
+    expectRefused(write(), "device");
+    EXPECT_EQ(kindAt(target), S_IFLNK);
+    ASSERT_EQ(kindAt(own), S_IFCHR) << "the writer replaced a device: /dev/null is not tried";
+
     ASSERT_EQ(kindAt("/dev/null"), S_IFCHR);
+    ASSERT_TRUE(QFile::remove(target));
     ASSERT_TRUE(QFile::link("/dev/null", target));
     expectRefused(write(), "device");
     EXPECT_EQ(kindAt(target), S_IFLNK);
