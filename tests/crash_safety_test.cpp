@@ -202,9 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A real full file system, where one can be mounted (as root): a tmpfs on a
 // folder inside the test's own temporary folder, filled up to its last page.
-TEST_P(FullDisk, AFullFileSystemKeepsTheOldFile) {
-    const LimitCase c = GetParam();
-    if (c.limit != kFirstByte) GTEST_SKIP() << "one case per kind";
+class FullFileSystem : public ::testing::TestWithParam<Target> {};
+
+TEST_P(FullFileSystem, AFullFileSystemKeepsTheOldFile) {
+    const Target c = GetParam();
     const QString name = QString::fromLatin1(c.file);
     QTemporaryDir outer;
     const QString dir = QDir(outer.path()).filePath("small");
@@ -234,5 +235,10 @@ TEST_P(FullDisk, AFullFileSystemKeepsTheOldFile) {
     EXPECT_EQ(contents(target), old);
     EXPECT_EQ(entries(dir), (QStringList{"filler", name}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FullFileSystem,
+                         ::testing::Values(Target{"settings", "pic-ini.dat"}, Target{"bmp", "target.bmp"},
+                                           Target{"jpeg", "target.jpg"}, Target{"runner", "target.png"}),
+                         [](const auto& test) { return std::string(test.param.kind); });
 
 }  // namespace
