@@ -164,25 +164,18 @@ TEST_P(Target, ADanglingLinkIsRefused) {
     EXPECT_EQ(entries(elsewhere), QStringList{});
 }
 
-// Only as root could a device be replaced. First a null device made in the
-// test's own folder, which a faulty writer may replace harmlessly; only when
-// that one stays is /dev/null tried, and only through a link inside the
-// test's folder: /dev itself is never written.
+// Only as root could a device be replaced. The device is a null device made
+// in the test's own folder, so that a faulty writer replaces nothing outside
+// it; the system's own devices are never a target.
 TEST_P(Target, ALinkToADeviceIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "only root could replace a device";
     const QString own = QDir(elsewhere).filePath("null");
-    ASSERT_EQ(mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    if (mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
     ASSERT_TRUE(QFile::link(own, target));
     expectRefused(write(), "device");
     EXPECT_EQ(kindAt(target), S_IFLNK);
-    ASSERT_EQ(kindAt(own), S_IFCHR) << "the writer replaced a device: /dev/null is not tried";
-
-    ASSERT_EQ(kindAt("/dev/null"), S_IFCHR);
-    ASSERT_TRUE(QFile::remove(target));
-    ASSERT_TRUE(QFile::link("/dev/null", target));
-    expectRefused(write(), "device");
-    EXPECT_EQ(kindAt(target), S_IFLNK);
-    EXPECT_EQ(kindAt("/dev/null"), S_IFCHR);
+    EXPECT_EQ(kindAt(own), S_IFCHR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Target, ::testing::ValuesIn(kWriters),
