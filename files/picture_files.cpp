@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <memory>
+#include <new>
 
 namespace pm {
 
@@ -94,7 +95,11 @@ std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     QImage img = decodeTarget(reader, readyUpTo);
     if (!decodedDirectly(reader, img) && (!reader.read(&img) || img.isNull())) return std::nullopt;
     // One pixel layout for every format, so later repaints need no conversion.
-    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage picture =
+        img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // A conversion that could not be allocated is a picture that could not be read.
+    if (picture.isNull()) throw std::bad_alloc();
+    return picture;
 }
 
 }  // namespace
