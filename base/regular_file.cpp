@@ -25,13 +25,14 @@ bool RegularFile::open(OpenMode mode) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
-    return QIODevice::open(mode);
+    // Not QFile's open, which would open the name again through its engine.
+    return QIODevice::open(mode);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void RegularFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (isOpen()) QIODevice::close();
+    if (isOpen()) QIODevice::close();  // NOLINT(bugprone-parent-virtual-call): no engine to close
 }
 
 qint64 RegularFile::size() const {
@@ -42,7 +43,7 @@ qint64 RegularFile::size() const {
 
 bool RegularFile::seek(qint64 offset) {
     if (fd_ < 0 || offset < 0 || ::lseek(fd_, offset, SEEK_SET) != offset) return false;
-    return QIODevice::seek(offset);
+    return QIODevice::seek(offset);  // NOLINT(bugprone-parent-virtual-call): the descriptor is moved above
 }
 
 qint64 RegularFile::readData(char* data, qint64 maxSize) {

@@ -24,12 +24,17 @@ public:
     void close() override;
     qint64 size() const override;
     bool seek(qint64 offset) override;
+    // QIODevice's own versions on purpose: QFile's go to a file engine this
+    // class never opens.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     qint64 pos() const override { return QIODevice::pos(); }
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     bool atEnd() const override { return QIODevice::atEnd(); }
     bool isSequential() const override { return false; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QIODevice's reads through readData
     qint64 readLineData(char* data, qint64 maxSize) override { return QIODevice::readLineData(data, maxSize); }
     qint64 writeData(const char*, qint64) override { return -1; }
 
