@@ -199,18 +199,21 @@ int actionsWithoutMemory() {
     form.mouseMove(1, 0, 200, 150);
     form.mouseMove(1, 0, 300, 200);
     form.mouseUp(1, 0, 300, 200);
+    if (form.ctl.memoryRanOut || form.surf.getPixel(200, 150) == 16777215) return 1;
+    // Clearing keeps the image itself for undo: a step packed once the
+    // packer is done.
+    form.clickMenu("clsc");
     form.history().settle(form.surf);
+    if (form.history().undoSteps() != 2 || form.history().packedSteps() != 1) return 14;
     const std::uint64_t before = checksum(form.surf.image());
-    const int marked = form.surf.getPixel(200, 150);
-    if (form.ctl.memoryRanOut || marked == 16777215) return 1;
 
     // Room for small things, not for another image.
     const rlimit lim{static_cast<rlim_t>(addressSpace() + (24LL << 20)), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &lim) != 0) return 2;
 
-    // "拡大1" copies the image into a buffer of its own size; "前景消去"
-    // keeps the image for undo and paints a new one.
-    for (const char* item : {"g5", "clsc", "clback"}) {
+    // "拡大1" copies the image into a buffer of its own size, and
+    // "拡大2" too. (Clearing would take the image the packed step let go.)
+    for (const char* item : {"g5", "g6"}) {
         form.ctl.memoryRanOut = false;
         if (form.clickMenu(item) != pm::MenuResult::Done) return 3;
         if (!form.ctl.memoryRanOut) return 4;
@@ -227,7 +230,10 @@ int actionsWithoutMemory() {
     if (form.ctl.memoryRanOut) return 7;
     if (form.surf.getPixel(1010, 1000) == blank) return 10;
     if (!form.undo() || checksum(form.surf.image()) != before) return 8;
-    if (!form.undo() || form.surf.getPixel(200, 150) == marked) return 9;
+    // Undoing the filter needs a whole image unpacked: the step stays.
+    form.ctl.memoryRanOut = false;
+    if (form.undo() || !form.ctl.memoryRanOut) return 9;
+    if (form.history().undoSteps() != 2 || checksum(form.surf.image()) != before) return 15;
     return 0;
 }
 
