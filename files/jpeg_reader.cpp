@@ -1,6 +1,7 @@
 #include "files/jpeg_reader.h"
 
-#include <QFile>
+#include "base/regular_file.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -133,10 +134,16 @@ void setResolution(const jpeg_decompress_struct& info, QImage& target) {
 }  // namespace
 
 bool decodePlainJpeg(const QString& path, QImage& target) {
+    RegularFile file(path);
+    return file.open(QIODevice::ReadOnly) && decodePlainJpeg(file, target);
+}
+
+bool decodePlainJpeg(QIODevice& file, QImage& target) {
 #ifdef JCS_EXTENSIONS
     if (target.isNull() || target.format() != QImage::Format_RGB32) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    // The decode reads from the start; the device is left where it was.
+    const qint64 start = file.pos();
+    if (!file.seek(0)) return false;
     // The source's buffer is too big for the stack.
     auto src = std::make_unique<FileSource>();
     src->file = &file;
@@ -160,9 +167,10 @@ bool decodePlainJpeg(const QString& path, QImage& target) {
         if (failure.warned) qCWarning(lcJpeg, "%s", failure.firstWarning);
     }
     jpeg_destroy_decompress(&info);
+    file.seek(start);
     return decoded;
 #else
-    (void)path;
+    (void)file;
     (void)target;
     return false;
 #endif

@@ -3,6 +3,7 @@
 // rows the surface keeps. The image reader decodes each row into a byte
 // triple buffer first and widens it afterwards; asking the codec for four
 // bytes a pixel saves that pass, about a fifth of the decode.
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -17,5 +18,8 @@ namespace pm {
 // reader can take the file instead; its first warning is printed only when
 // the decode succeeds.
 bool decodePlainJpeg(const QString& path, QImage& target);
+// The same from an open file, read from its start; the file is left at the
+// position it had.
+bool decodePlainJpeg(QIODevice& file, QImage& target);
 
 }  // namespace pm

@@ -5,10 +5,14 @@
 #include "files/jpeg_writer.h"
 #include "files/picture_memory.h"
 
+#include "base/regular_file.h"
+
 #include <QFile>
 #include <QImageReader>
 
 #include <climits>
+#include <memory>
+#include <new>
 
 namespace pm {
 
@@ -65,18 +69,36 @@ bool decodedDirectly(QImageReader& reader, QImage& target) {
     if (target.isNull() || target.format() != QImage::Format_RGB32) return false;
     const QByteArray name = reader.format();
     if (name != "jpeg" && name != "jpg") return false;
-    // The file the reader chose: it may have added a suffix to the name.
-    const auto* file = qobject_cast<const QFile*>(reader.device());
-    return file && decodePlainJpeg(file->fileName(), target);
+    QIODevice* const file = reader.device();
+    return file && decodePlainJpeg(*file, target);
+}
+
+// The file named, or when it cannot be opened the first of the name with a
+// format's suffix added that can, as the image reader looks for a name.
+// Only regular files open; null when none does.
+std::unique_ptr<RegularFile> openPictureByName(const QString& path) {
+    auto file = std::make_unique<RegularFile>(path);
+    if (file->open(QIODevice::ReadOnly)) return file;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats()) {
+        file = std::make_unique<RegularFile>(path + u'.' + QString::fromLatin1(suffix));
+        if (file->open(QIODevice::ReadOnly)) return file;
+    }
+    return nullptr;
 }
 
 std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
-    QImageReader reader(path);
+    const std::unique_ptr<RegularFile> file = openPictureByName(path);
+    if (!file) return std::nullopt;
+    QImageReader reader(file.get());
     QImage img = decodeTarget(reader, readyUpTo);
     if (!decodedDirectly(reader, img) && (!reader.read(&img) || img.isNull())) return std::nullopt;
     // One pixel layout for every format, so later repaints need no conversion.
-    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage picture =
+        img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // A conversion that could not be allocated is a picture that could not be read.
+    if (picture.isNull()) throw std::bad_alloc();
+    return picture;
 }
 
 }  // namespace

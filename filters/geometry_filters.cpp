@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -49,10 +50,18 @@ void mapAxis(std::vector<int>& map, int size, int last, Target target) {
 // fits, so no copy of the image is made.
 ConstPixelRows takeSnapshot(Canvas& cv) {
     QImage spare = std::move(cv.ctl.picture2);
+    const QSize size = cv.surf.image().size();
+    if (spare.size() != size || spare.format() != QImage::Format_RGB32 || !spare.isDetached()) {
+        QImage fresh(size, QImage::Format_RGB32);
+        // Without memory for the buffer the filter does nothing.
+        if (fresh.isNull()) {
+            cv.ctl.picture2 = std::move(spare);
+            throw std::bad_alloc();
+        }
+        spare = std::move(fresh);
+    }
     cv.ctl.picture2 = cv.surf.image();
     const QImage& snap = cv.ctl.picture2;
-    if (spare.size() != snap.size() || spare.format() != QImage::Format_RGB32 || !spare.isDetached())
-        spare = QImage(snap.size(), QImage::Format_RGB32);
     // Matching the resolution first keeps the surface from copying the buffer.
     spare.setDotsPerMeterX(snap.dotsPerMeterX());
     spare.setDotsPerMeterY(snap.dotsPerMeterY());

@@ -120,58 +120,89 @@ QString Form1::shutdown() {
     return path + ": " + err;
 }
 
-void Form1::mouseDown(int, int, float x, float y) {
-    Canvas cv = canvas();
-    // A stroke still drawing its tail ends as a step; waiting text is a step of its own.
-    history_.close(surf, st);
-    if (!st.ji.isEmpty()) {
-        history_.open(surf, st);
-        printPendingText(cv, x, y);
-        history_.close(surf, st);
+void Form1::memoryRanOut() {
+    ctl.memoryRanOut = true;
+    ctl.mousePointer = kPointerDefault;
+    try {
+        history_.cancelOpen(surf, st);
+    } catch (const std::bad_alloc&) {
+        history_.forget(surf);
     }
-    history_.open(surf, st);
-    strokeMouseDown(cv, x, y);
-    closeStepIfStrokeEnded();
+}
+
+void Form1::mouseDown(int, int, float x, float y) {
+    guarded([&] {
+        Canvas cv = canvas();
+        // A stroke still drawing its tail ends as a step; waiting text is a step of its own.
+        history_.close(surf, st);
+        if (!st.ji.isEmpty()) {
+            history_.open(surf, st);
+            printPendingText(cv, x, y);
+            history_.close(surf, st);
+        }
+        history_.open(surf, st);
+        strokeMouseDown(cv, x, y);
+        closeStepIfStrokeEnded();
+    });
 }
 
 void Form1::mouseMove(int, int, float x, float y) {
-    Canvas cv = canvas();
-    if (st.drawing) history_.open(surf, st);
-    strokeMouseMove(cv, x, y);
-    closeStepIfStrokeEnded();
+    guarded([&] {
+        Canvas cv = canvas();
+        if (st.drawing) history_.open(surf, st);
+        strokeMouseMove(cv, x, y);
+        closeStepIfStrokeEnded();
+    });
 }
 
 void Form1::mouseUp(int, int, float x, float y) {
-    Canvas cv = canvas();
-    strokeMouseUp(cv, x, y);
-    closeStepIfStrokeEnded();
+    guarded([&] {
+        Canvas cv = canvas();
+        strokeMouseUp(cv, x, y);
+        closeStepIfStrokeEnded();
+    });
 }
 
 void Form1::openFile(const QString& path) {
-    Canvas cv = canvas();
-    history_.close(surf, st);
-    history_.open(surf, st);
-    openPictureFile(cv, path);
-    history_.close(surf, st);
+    guarded([&] {
+        Canvas cv = canvas();
+        history_.close(surf, st);
+        history_.open(surf, st);
+        openPictureFile(cv, path);
+        history_.close(surf, st);
+    });
 }
 
-bool Form1::undo() { return history_.undo(surf, st); }
-bool Form1::redo() { return history_.redo(surf, st); }
+bool Form1::undo() {
+    bool done = false;
+    guarded([&] { done = history_.undo(surf, st); });
+    return done;
+}
+
+bool Form1::redo() {
+    bool done = false;
+    guarded([&] { done = history_.redo(surf, st); });
+    return done;
+}
 
 void Form1::clickCommand1() {
-    Canvas cv = canvas();
-    confirmTextEntry(cv);
+    guarded([&] {
+        Canvas cv = canvas();
+        confirmTextEntry(cv);
+    });
 }
 
 MenuResult Form1::clickMenu(std::string_view item) {
     const Command* c = findCommand(item);
     if (!c) return MenuResult::Unknown;
-    Canvas cv = canvas();
-    // A command is a step of its own, even in the middle of a stroke.
-    history_.close(surf, st);
-    history_.open(surf, st);
-    c->run(cv, c->arg);
-    history_.close(surf, st);
+    guarded([&] {
+        Canvas cv = canvas();
+        // A command is a step of its own, even in the middle of a stroke.
+        history_.close(surf, st);
+        history_.open(surf, st);
+        c->run(cv, c->arg);
+        history_.close(surf, st);
+    });
     return MenuResult::Done;
 }
 

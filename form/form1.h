@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -88,6 +89,19 @@ public:
 private:
     // Steps end when the stroke does, after any event.
     bool programFolderWritable() const;
+    // Runs an entry point's work; when memory runs out on the way, the work
+    // stops where it was, before the write that needed the memory.
+    template <class Work>
+    void guarded(Work&& work) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            memoryRanOut();
+        }
+    }
+    // Takes back what the action did so far, or when even that fails
+    // forgets the history, and tells the controls.
+    void memoryRanOut();
     void closeStepIfStrokeEnded() {
         if (!st.drawing) history_.close(surf, st);
     }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -294,6 +295,14 @@ void MainWindow::syncWidgets() {
         else view_->unsetCursor();
         shownPointer_ = ctl.mousePointer;
     }
+    if (ctl.memoryRanOut) {
+        form_.ctl.memoryRanOut = false;
+        // After the event that ran out, once: failures while it is up add no box.
+        if (!memoryBoxShown_) {
+            memoryBoxShown_ = true;
+            QMetaObject::invokeMethod(this, &MainWindow::sayMemoryRanOut, Qt::QueuedConnection);
+        }
+    }
     if (ctl.windowToScreenSize) {
         form_.ctl.windowToScreenSize = false;
         // The outer window, frame included, takes the screen's size again.
@@ -301,6 +310,12 @@ void MainWindow::syncWidgets() {
         resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
     }
     syncing_ = false;
+}
+
+void MainWindow::sayMemoryRanOut() {
+    QMessageBox::warning(this, QStringLiteral("Pelumover"),
+                         QString::fromUtf8("メモリが足りないため、操作を完了できませんでした。"));
+    memoryBoxShown_ = false;
 }
 
 void MainWindow::repaintLater(const DirtyRects& dirty) {

@@ -112,6 +112,9 @@ private:
     std::function<void()> onClosed_;
     bool syncing_ = false;
     bool closed_ = false;
+    // A box saying that memory ran out is shown, or waits to be.
+    bool memoryBoxShown_ = false;
+    void sayMemoryRanOut();
 
     // Repaints go to the screen at most once a frame: moves come faster
     // than the screen refreshes, and each flush to the X server costs about

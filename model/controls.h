@@ -59,6 +59,10 @@ public:
     // Asks the window to take the screen's size again; the window clears it
     // once done. Set by opening a picture.
     bool windowToScreenSize = false;
+    // Set when memory ran out in an action: what could not be done was left
+    // undone (the picture as it was before it, the undo history perhaps
+    // shorter). The window says so once and clears it.
+    bool memoryRanOut = false;
     // The menus' check marks, as refreshMarks last left them.
     MenuMarks marks;
     // Why the last save command failed, "PATH: reason", for the window to

@@ -1,6 +1,7 @@
 #include "model/settings_file.h"
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 
@@ -111,8 +112,9 @@ std::string formatSettingsLine(const Settings& s) {
 }
 
 Settings readSettingsFile(const QString& path, int brushCount) {
-    QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return defaultSettings();
+    // Anything but a regular file (a FIFO would block the start) reads as missing.
+    RegularFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return defaultSettings();
     // Only the first line counts, so a huge file is never read whole.
     QByteArray head = f.read(64 * 1024);
     qsizetype end = head.indexOf('\n');

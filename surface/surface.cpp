@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace pm {
 
@@ -88,13 +90,25 @@ void Surface::setDpi(double dpi) {
     if (dpi <= 0) return;
     int dpm = static_cast<int>(std::lround(dpi / 0.0254));
     beforeRowsMove();  // a shared image is copied to take the new resolution
+    ownPixels();
     img_.setDotsPerMeterX(dpm);
     img_.setDotsPerMeterY(dpm);
 }
 
+void Surface::ownPixels() {
+    if (img_.isNull() || img_.isDetached()) return;
+    // A failed copy leaves the image null: the shared one is put back.
+    QImage shared = img_;
+    if (img_.bits() != nullptr) return;
+    img_ = std::move(shared);
+    bits_ = nullptr;
+    throw std::bad_alloc();
+}
+
 void Surface::beginWrite() {
-    // bits() detaches the image if a copy shares it, so a saved copy never changes.
+    // Writing detaches the image if a copy shares it, so a saved copy never changes.
     const std::uint8_t* shared = img_.constBits();
+    ownPixels();
     bits_ = img_.bits();
     stride_ = img_.bytesPerLine();
     // Detached: the old buffer, still alive in the copy that shared it, is
@@ -110,12 +124,15 @@ PixelRows Surface::writeRows(const QRect& area) {
 }
 
 void Surface::replaceImage(const QImage& image) {
-    if (watcher_.p) watcher_.p->beforeReplace();
     QImage next = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) next.fill(Qt::black);
     // Setting the resolution detaches a shared image: only when it differs.
     if (next.dotsPerMeterX() != img_.dotsPerMeterX()) next.setDotsPerMeterX(img_.dotsPerMeterX());
     if (next.dotsPerMeterY() != img_.dotsPerMeterY()) next.setDotsPerMeterY(img_.dotsPerMeterY());
+    // A conversion or copy that could not be allocated leaves a null image:
+    // then nothing has changed yet.
+    if (next.isNull()) throw std::bad_alloc();
+    if (watcher_.p) watcher_.p->beforeReplace();
     img_ = std::move(next);
     w_ = img_.width();
     h_ = img_.height();
@@ -669,6 +686,7 @@ void Surface::repaintBackground() {
         markDirty(0, 0, w_ - 1, h_ - 1);
         return;
     }
+    ownPixels();
     if (!covered) img_.fill(QColor::fromRgb(packedToPixel(backColor_ & 0xffffff)));
     if (picture_) {
         // Over the background colour, so that what a picture leaves
@@ -682,18 +700,30 @@ void Surface::repaintBackground() {
 void Surface::cls() { repaintBackground(); }
 
 void Surface::setBackColor(int color) {
+    const int before = backColor_;
     backColor_ = color;
-    repaintBackground();
+    try {
+        repaintBackground();
+    } catch (const std::bad_alloc&) {
+        backColor_ = before;  // the image was not painted
+        throw;
+    }
 }
 
 void Surface::setPicture(std::optional<QImage> picture) {
-    picture_ = std::move(picture);
-    if (picture_) {
+    if (picture) {
         // The image's resolution, so that the picture can stand in for it.
-        if (picture_->dotsPerMeterX() != img_.dotsPerMeterX()) picture_->setDotsPerMeterX(img_.dotsPerMeterX());
-        if (picture_->dotsPerMeterY() != img_.dotsPerMeterY()) picture_->setDotsPerMeterY(img_.dotsPerMeterY());
+        if (picture->dotsPerMeterX() != img_.dotsPerMeterX()) picture->setDotsPerMeterX(img_.dotsPerMeterX());
+        if (picture->dotsPerMeterY() != img_.dotsPerMeterY()) picture->setDotsPerMeterY(img_.dotsPerMeterY());
+        if (picture->isNull()) throw std::bad_alloc();
     }
-    repaintBackground();
+    std::optional<QImage> before = std::exchange(picture_, std::move(picture));
+    try {
+        repaintBackground();
+    } catch (const std::bad_alloc&) {
+        picture_ = std::move(before);  // the image was not painted
+        throw;
+    }
 }
 
 void Surface::printText(const QString& text) {

@@ -144,6 +144,10 @@ private:
         return reinterpret_cast<std::uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_);
     }
     void beginWrite();
+    // Makes the image's pixels its own, copying them when a copy shares
+    // them. When the copy cannot be allocated the image stays as it was
+    // (shared) and std::bad_alloc is thrown, before anything is written.
+    void ownPixels();
     void span(int y, int x0, int x1, std::uint32_t px);
     void span(int y, double x0, double x1, std::uint32_t px);
     void markDirty(int x0, int y0, int x1, int y1);

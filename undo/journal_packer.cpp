@@ -263,7 +263,8 @@ std::optional<QImage> Unpacker::image(const PackedJournal& p) {
     if (!p.layout.replaced) return std::nullopt;
     const ImageShape& shape = *p.layout.replaced;
     QImage image(shape.width, shape.height, shape.format);
-    if (image.isNull()) return std::nullopt;
+    // Out of memory is no damage to the step: it can be put back later.
+    if (image.isNull()) throw std::bad_alloc();
     std::vector<std::size_t> at;
     at.reserve(p.imageBands.size());
     std::size_t bytes = 0;

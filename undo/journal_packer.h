@@ -112,7 +112,8 @@ public:
     Unpacker& operator=(const Unpacker&) = delete;
 
     // The replaced image as it was; nothing when the journal has none or it
-    // does not come back whole.
+    // does not come back whole. Throws std::bad_alloc when there is no
+    // memory for it.
     std::optional<QImage> image(const PackedJournal& p);
     // Writes the packed tiles into `rows`, and what each tile held before
     // into `replaced`, in the layout's order. False when a band does not

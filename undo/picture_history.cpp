@@ -139,6 +139,32 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     trim(s);
 }
 
+void PictureHistory::cancelOpen(Surface& s, PainterState& st) {
+    const std::size_t before = recorded_;
+    close(s, st);
+    if (recorded_ == before || !exchangeLast(done_, undone_, s, st)) return;
+    bytes_ -= undone_.back().bytes;
+    drop(undone_.back(), s);
+    undone_.pop_back();
+}
+
+void PictureHistory::forget(Surface& s) {
+    if (open_) {
+        open_ = false;
+        SurfaceJournal::of(s).take();
+    }
+    before_ = {};
+    const auto let = [&](Step& step) {
+        if (step.packing) packer_.abandon(step.packing);
+    };
+    for (Step& step : done_) let(step);
+    for (Step& step : undone_) let(step);
+    done_.clear();
+    undone_.clear();
+    pictures_.clear();
+    bytes_ = 0;
+}
+
 void PictureHistory::drop(Step& step, Surface& s) {
     releasePicture(step.background.picture);
     // The buffers of a dropped step serve the next steps instead of being freed.
@@ -270,22 +296,33 @@ bool PictureHistory::exchangeLast(From& from, To& to, Surface& s, PainterState& 
     // Pixels still with the packer come back as they were, at once, even
     // when it has just packed them.
     if (step.packing) step.pixels = packer_.reclaim(step.packing);
-    takeInPacked(s);
-    if (step.packed) {
-        WriteJournal replaced;
-        if (!putBackPacked(*step.packed, s, replaced)) {
-            // Neither this step nor those before it can be put back now.
-            for (Step& lost : from) {
-                bytes_ -= lost.bytes;
-                drop(lost, s);
+    // The exchange stops before it changes anything when memory runs out:
+    // the step goes back where it was.
+    const auto putBack = [&] {
+        bytes_ += step.bytes;
+        from.push_back(std::move(step));
+    };
+    try {
+        takeInPacked(s);
+        if (step.packed) {
+            WriteJournal replaced;
+            if (!putBackPacked(*step.packed, s, replaced)) {
+                // Neither this step nor those before it can be put back now.
+                for (Step& lost : from) {
+                    bytes_ -= lost.bytes;
+                    drop(lost, s);
+                }
+                from.clear();
+                return false;
             }
-            from.clear();
-            return false;
+            step.packed.reset();
+            step.pixels = std::move(replaced);
+        } else {
+            exchangePixels(step.pixels, s);
         }
-        step.packed.reset();
-        step.pixels = std::move(replaced);
-    } else {
-        exchangePixels(step.pixels, s);
+    } catch (const std::bad_alloc&) {
+        putBack();
+        throw;
     }
     step.packFailed = false;
     exchangeBackground(step, s, st);

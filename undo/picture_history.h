@@ -58,6 +58,12 @@ public:
     std::size_t recordedSteps() const { return recorded_; }
     // Steps whose pixels are packed now (not those the packer still has).
     std::size_t packedSteps() const;
+    // Closes the open step and takes back what it did, as an undo that
+    // leaves nothing to redo: for an action that could not be finished.
+    void cancelOpen(Surface& s, PainterState& st);
+    // Drops every step and closes the open one unkept, freeing what they
+    // hold; for when memory runs out even for closing a step.
+    void forget(Surface& s);
     // Waits until the packer has done all it was given and takes it in: the
     // history then is as it will stay until the next action, whatever the timing.
     void settle(Surface& s);

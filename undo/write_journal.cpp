@@ -164,7 +164,6 @@ void SurfaceJournal::saveTiles(int x0, int y0, int x1, int y1) {
             std::uint8_t& saved = tileSaved_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) +
                                              static_cast<std::size_t>(tx)];
             if (saved) continue;
-            saved = 1;
             SavedTile t{tx * kTile, ty * kTile, std::min(kTile, w - tx * kTile), std::min(kTile, h - ty * kTile), {}};
             // The shadow's copy when it has one; else a buffer it hands
             // back, or a new one, filled here.
@@ -173,6 +172,9 @@ void SurfaceJournal::saveTiles(int x0, int y0, int x1, int y1) {
                 TileShadow::copyTile(t.px, bits, stride, t.x, t.y, t.w, t.h);
             }
             kept_.tiles.push_back(std::move(t));
+            // Only once it is in the list: a buffer or list that cannot grow
+            // throws before, and the write that needed the tile is not made.
+            saved = 1;
         }
     }
 }
