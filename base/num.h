@@ -2,8 +2,10 @@
 // A loosely typed number of the painter state: empty (reads as 0), integer,
 // single or double precision. It keeps the kind of what was last stored so the
 // settings file and the script runner can print each value the way it was held.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace pm {
@@ -18,6 +20,16 @@ inline int toIntEven(double v) {
     if (r > 2147483647.0) return 2147483647;
     if (r < -2147483648.0) return -2147483647 - 1;
     return static_cast<int>(r);
+}
+
+// A mouse coordinate as the single-precision state holds it. A finite value
+// beyond the single range becomes the largest single of its sign rather than
+// an infinity (whose differences are NaN); every value a plain conversion
+// turns into a finite single converts to that same single.
+inline float toCoordinate(double v) {
+    if (!(v == v)) return 0;
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -kMax, kMax));
 }
 
 class Num {

@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include "base/num.h"
 #include "commands/command_table.h"
 #include "gui/colour_slider.h"
 
@@ -456,21 +457,21 @@ void SurfaceView::mousePressEvent(QMouseEvent* e) {
     if (win_.closed_) return;
     win_.userActed();
     const QPointF pt = e->position() * win_.scale_;
-    form_.mouseDown(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
+    form_.mouseDown(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
     win_.sync();
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (win_.closed_) return;
     const QPointF pt = e->position() * win_.scale_;
-    form_.mouseMove(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
+    form_.mouseMove(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
     win_.syncMove();
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
     if (win_.closed_) return;
     const QPointF pt = e->position() * win_.scale_;
-    form_.mouseUp(buttonsOf(e), shiftOf(e), static_cast<float>(pt.x()), static_cast<float>(pt.y()));
+    form_.mouseUp(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
     win_.sync();
 }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace pm {
 
@@ -45,6 +46,19 @@ bool wellFormed(std::string_view s, bool& whole) {
     return i == n;
 }
 
+// The file writes a double with 15 significant digits, so the largest doubles
+// (from 1.797693134862315e308 up) are written as 1.79769313486232e308, just
+// past the largest double. A number up to that one reads as the largest
+// double of its sign; anything beyond is refused as before.
+bool readAsLargestDouble(const std::string& s, double& v) {
+    static_assert(std::numeric_limits<long double>::max_exponent > std::numeric_limits<double>::max_exponent,
+                  "numbers past the largest double must be finite as long doubles");
+    const long double lv = std::strtold(s.c_str(), nullptr);
+    if (!(std::fabs(lv) <= 1.79769313486232e308L)) return false;
+    v = std::signbit(lv) ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    return true;
+}
+
 bool inRange(const Num& v, double lo, double hi) { return !v.empty() && v.d() >= lo && v.d() <= hi; }
 bool wholeInRange(const Num& v, double lo, double hi) { return inRange(v, lo, hi) && std::floor(v.d()) == v.d(); }
 
@@ -60,7 +74,7 @@ bool parseNumberField(std::string_view text, Num& out) {
     if (text.size() > 400 || !wellFormed(text, whole)) return false;
     std::string s(text);
     double v = std::strtod(s.c_str(), nullptr);
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v) && !readAsLargestDouble(s, v)) return false;
     if (whole && std::fabs(v) <= 2147483647.0) out = Num::integer(static_cast<long long>(v));
     else out = Num::dbl(v);
     return true;

@@ -38,11 +38,13 @@ void walk(Canvas& cv, int m) {
     }
 }
 
-// Grey from the speed of the hand; the modes differ only in gain.
+// Grey from the speed of the hand; the modes differ only in gain. A distance
+// that is no number (an infinite point) leaves the colour as it was.
 void inkWash(Canvas& cv, double gain, float x, float y) {
     double dx = cv.st.XW.d() - x, dy = cv.st.YW.d() - y;
     double d = std::sqrt(dx * dx + dy * dy);
     double g = std::floor(gain * (d - 10) + 1);
+    if (std::isnan(g)) return;
     if (g > 255) g = 255;
     if (g < 0) g = 0;
     for (int c = 1; c <= 3; ++c) cv.st.vals[channelCell(c)] = Num::integer(static_cast<long long>(g));

@@ -157,6 +157,25 @@ TEST_F(ColourModes, InkWashFirstMoveOfAStrokeIsMeasuredFromTheCorner) {
     EXPECT_EQ(val(7), 0);  // 5 pixels from the previous point
 }
 
+TEST_F(ColourModes, InkWashLeavesTheColourWhenTheDistanceIsNoNumber) {
+    // An infinite point measured from an infinite previous point: the
+    // distance is NaN, which must not become a grey.
+    const float inf = INFINITY;
+    const struct { float fromX, fromY, x, y; } cases[] = {{inf, 0, inf, 0}, {0, -inf, 0, -inf}, {-inf, inf, -inf, inf}};
+    for (int mode = 8; mode <= 10; ++mode) {
+        for (const auto& c : cases) {
+            start();
+            menu("i", mode);
+            for (int ch = 7; ch <= 9; ++ch) setVal(ch, Num::integer(100));
+            st().XW = Num::single(c.fromX);
+            st().YW = Num::single(c.fromY);
+            move(c.x, c.y);
+            for (int ch = 7; ch <= 9; ++ch) EXPECT_EQ(val(ch), 100) << "mode " << mode << " channel " << ch;
+            EXPECT_EQ(form->surf.foreColor, pm::packColor(100, 100, 100)) << "mode " << mode;
+        }
+    }
+}
+
 TEST_F(ColourModes, InkWashSwatchShowsTheGreyBeforeTheSliderIsStored) {
     menu("i8");
     move(10, 0);  // grey 1

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -87,6 +88,26 @@ TEST_F(Window, ADragWithAnyButtonDrawsAndTheMarksFollowOnTheNextMove) {
 // Under a colour that changes on every move the sliders and the swatch take
 // each new colour at once and are repainted with the surface, once a frame:
 // none of them may stay unpainted after the moves stop.
+TEST_F(Window, PointsBeyondTheSingleRangeAreHeldAsTheLargestSingle) {
+    // In an ink-wash mode the next move measures from the last point: an
+    // infinite one would make the distance NaN.
+    win->action("i8")->trigger();
+    QWidget* v = win->view();
+    const float top = std::numeric_limits<float>::max();
+    send(v, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+    // From (0, 0) the first point is far, the same point again is no move.
+    const struct {
+        double x;
+        int grey;
+    } moves[] = {{3.5e38, 255}, {3.5e38, 0}, {-1e300, 255}, {-1e300, 0}};
+    for (const auto& m : moves) {
+        send(v, QEvent::MouseMove, {m.x, 5}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(form->st.XW.d(), std::copysign(top, m.x)) << m.x;
+        EXPECT_EQ(form->st.vals[pm::kRed].d(), m.grey) << m.x;
+    }
+    send(v, QEvent::MouseButtonRelease, {1e300, 5}, Qt::LeftButton, Qt::NoButton);
+}
+
 TEST_F(Window, SlidersFollowEveryMoveAndAreRepaintedByTheFrame) {
     win->action("i4")->trigger();
     win->action("f0")->trigger();

@@ -65,6 +65,29 @@ TEST(ScriptRunner, FarAwayMovesAreClippedQuickly) {
     EXPECT_EQ(r.out, "0\n");
 }
 
+// A coordinate beyond the single range is held as the largest single of its
+// sign, never as an infinity; every value within the range is kept as it is.
+TEST(ScriptRunner, PointsBeyondTheSingleRangeBecomeTheLargestSingle) {
+    const std::string top = "340282300000000000000000000000000000000";
+    const struct {
+        const char* script;
+        std::string out;
+    } cases[] = {
+        {"menu i8\ndown 1 1\nmove 3.5e38 5\nmove 3.5e38 5\nstate XW YW vals(7)\n", "XW=" + top + " YW=5 vals(7)=0\n"},
+        {"down 1 1\nmove -1e300 1e308\nstate XW YW\n", "XW=-" + top + " YW=" + top + "\n"},
+        {"down 1 1\nmove 3.4028234e38 -3.4028235e38\nstate XW YW\n", "XW=" + top + " YW=-" + top + "\n"},
+        {"down 1 1\nmove 1e35 -2e30\nstate XW YW\n",
+         "XW=100000000000000000000000000000000000 YW=-2000000000000000000000000000000\n"},
+        // The moves of a drag from one end of the double range to the other.
+        {"menu i9\ndrag -1e308 0 1e308 0 3\nmove 1 1\nstate vals(7) XW\n", "vals(7)=0 XW=0\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = run(c.script);
+        EXPECT_EQ(r.status, 0) << c.script << r.err;
+        EXPECT_EQ(r.out, c.out) << c.script;
+    }
+}
+
 TEST(ScriptRunner, AnUnwritableSettingsFileIsReportedOnOneLineAndCloseStillEnds) {
     pm::FormConfig cfg;
     cfg.folder = "/nonexistent-pelumover-folder";

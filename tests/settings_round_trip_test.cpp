@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 
 using pm::Num;
@@ -69,11 +71,45 @@ TEST(SettingsRoundTrip, EveryFieldOfEveryKindIsReadBackAsWrittenAtClose) {
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 
+    // The ends of each kind: largest and smallest, denormals, negative zero.
+    // Each goes into every field whose range holds it (the lowest whole value
+    // of the field elsewhere), once through the line and once through the file.
+    using DL = std::numeric_limits<double>;
+    using FL = std::numeric_limits<float>;
+    const Num extremes[] = {Num::dbl(DL::max()),
+                            Num::dbl(-DL::max()),
+                            Num::dbl(std::nextafter(DL::max(), 0.0)),
+                            Num::dbl(1.797693134862315e308),  // the least that 15 digits round up past the top
+                            Num::dbl(-1.79769313486231e308),
+                            Num::dbl(DL::min()),
+                            Num::dbl(-DL::min()),
+                            Num::dbl(DL::denorm_min()),
+                            Num::dbl(-DL::denorm_min()),
+                            Num::dbl(DL::min() / 1024),
+                            Num::dbl(-0.0),
+                            Num::single(FL::max()),
+                            Num::single(-FL::max()),
+                            Num::single(FL::min()),
+                            Num::single(FL::denorm_min()),
+                            Num::single(-0.0),
+                            Num::integer(2147483647),
+                            Num::integer(-2147483647)};
+    const int extremeRounds = 2 * static_cast<int>(std::size(extremes));
+
     std::mt19937_64 g(20240601);
-    for (int round = 0; round < 10000; ++round) {
+    for (int round = 0; round < extremeRounds + 10000; ++round) {
         Num written[9];
-        for (int i = 0; i < 9; ++i)
-            written[i] = randomValue(g, ranges[i].lo, ranges[i].hi, ranges[i].whole, ranges[i].mayBeEmpty);
+        const bool extreme = round < extremeRounds;
+        for (int i = 0; i < 9; ++i) {
+            const Range& r = ranges[i];
+            if (extreme) {
+                const Num& x = extremes[round / 2];
+                const bool fits = i == 6 || i == 7 || (!r.whole && x.d() >= r.lo && x.d() <= r.hi);
+                written[i] = fits ? x : Num::integer(static_cast<long long>(r.lo));
+            } else {
+                written[i] = randomValue(g, r.lo, r.hi, r.whole, r.mayBeEmpty);
+            }
+        }
         pm::PainterState& st = form.st;
         st.vals[pm::kRed] = written[0];
         st.vals[pm::kGreen] = written[1];
@@ -87,7 +123,7 @@ TEST(SettingsRoundTrip, EveryFieldOfEveryKindIsReadBackAsWrittenAtClose) {
         // Every state goes through the line the file holds; every 100th
         // through the file itself, written by close and read as at start.
         pm::Settings back;
-        if (round % 100 == 0) {
+        if (extreme ? round % 2 == 1 : (round - extremeRounds) % 100 == 0) {
             ASSERT_EQ(form.shutdown(), QString());
             back = pm::readSettingsFile(form.settingsPath());
         } else {

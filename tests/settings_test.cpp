@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 using namespace pm;
 
 TEST(Settings, RoundTripKeepsKindsAndEmptyFields) {
@@ -59,6 +63,40 @@ TEST(Settings, EachBadFieldTakesItsDefault) {
         {",,,,,,,,", "0,0,0,5,1,0,,,16777215"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatSettingsLine(parseSettingsLine(c.line)), c.read) << c.line;
+}
+
+// The largest double is written with 15 digits as a number just past it;
+// up to that number a field reads as the largest double, beyond it (or in
+// any other field's range) as before.
+TEST(Settings, NumbersUpToTheLargestDoubleAsWrittenReadAsIt) {
+    const std::string top = "179769313486232" + std::string(294, '0');
+    const std::string head = "1,2,3,4,5,6,7,";
+    const struct {
+        std::string field8, read;
+    } cases[] = {
+        {top, top},
+        {"-" + top, "-" + top},
+        {"1.79769313486232e308", top},
+        {"1.797693134862320e+308", top},
+        {"-1.79769313486232E308", "-" + top},
+        {"1.79769313486231e308", "179769313486231" + std::string(294, '0')},
+        {"1.797693134862321e308", ""},
+        {"1.79769313486233e308", ""},
+        {"-1.79769313486233e308", ""},
+        {"1e309", ""},
+        {"1e400", ""},
+        {top + "0", ""},
+    };
+    for (const auto& c : cases) {
+        const Settings s = parseSettingsLine(head + c.field8 + ",9");
+        EXPECT_EQ(formatSettingsLine(s), head + c.read + ",9") << c.field8;
+        if (c.read.find(top) != std::string::npos) {
+            EXPECT_EQ(std::fabs(s.field[7].d()), std::numeric_limits<double>::max()) << c.field8;
+        }
+    }
+    // The colour fields keep their ranges.
+    EXPECT_EQ(formatSettingsLine(parseSettingsLine("1.79769313486232e308,2,3,4,5,6,,,1.79769313486232e308")),
+              "0,2,3,4,5,6,,,16777215");
 }
 
 TEST(Settings, OnlyTheFirstLineOfAHugeFileCounts) {

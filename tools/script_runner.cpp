@@ -1,5 +1,6 @@
 #include "script_runner.h"
 
+#include "base/num.h"
 #include "commands/command_table.h"
 #include "files/image_file.h"
 
@@ -236,7 +237,7 @@ public:
 
 private:
     void mouse(const Line& l) {
-        float x = static_cast<float>(number(l.w[1])), y = static_cast<float>(number(l.w[2]));
+        const float x = toCoordinate(number(l.w[1])), y = toCoordinate(number(l.w[2]));
         if (l.w[0] == "down") form_.mouseDown(1, 0, x, y);
         else if (l.w[0] == "move") form_.mouseMove(1, 0, x, y);
         else form_.mouseUp(1, 0, x, y);
@@ -245,12 +246,12 @@ private:
         double x1 = number(l.w[1]), y1 = number(l.w[2]), x2 = number(l.w[3]), y2 = number(l.w[4]);
         long long n = whole(l.w[5]);
         if (n < 0 || n > 10000000) throw ScriptError("drag needs 0 to 10000000 moves");
-        form_.mouseDown(1, 0, static_cast<float>(x1), static_cast<float>(y1));
+        form_.mouseDown(1, 0, toCoordinate(x1), toCoordinate(y1));
         for (long long i = 1; i <= n; ++i) {
             double t = static_cast<double>(i) / static_cast<double>(n);
-            form_.mouseMove(1, 0, static_cast<float>(x1 + (x2 - x1) * t), static_cast<float>(y1 + (y2 - y1) * t));
+            form_.mouseMove(1, 0, toCoordinate(x1 + (x2 - x1) * t), toCoordinate(y1 + (y2 - y1) * t));
         }
-        form_.mouseUp(1, 0, static_cast<float>(x2), static_cast<float>(y2));
+        form_.mouseUp(1, 0, toCoordinate(x2), toCoordinate(y2));
     }
     void menu(const Line& l) {
         switch (form_.clickMenu(l.w[1])) {

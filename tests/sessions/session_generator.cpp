@@ -99,6 +99,29 @@ public:
         ++lines;
     }
 
+    // Every colour mode with points beyond the single range (and the whole
+    // double range in a drag), each mode with its own brush. The lines take
+    // nothing from the random source, so the rest of the session stays the
+    // same for a seed.
+    void beyondSingleRange(std::uint64_t seed) {
+        static const char* const kMoves[] = {
+            "down 1 1",          "move 3.5e38 5",        "move 3.5e38 5",
+            "move -1e300 1e308", "move -3.5e38 -3.5e38", "drag -1e308 1e308 1e308 -1e308 2",
+            "up 3.5e38 -3.5e38"};
+        for (int mode = 1; mode <= 11; ++mode) {
+            const std::uint64_t brush = (seed + static_cast<std::uint64_t>(mode)) % pm::kBrushCount;
+            for (const std::string& l : {"menu i" + std::to_string(mode), "menu f" + std::to_string(brush)}) {
+                script += l + "\n";
+                ++lines;
+            }
+            for (const char* l : kMoves) {
+                script += l;
+                script += '\n';
+                ++lines;
+            }
+        }
+    }
+
     // A coordinate: mostly on the surface or near it, sometimes far away,
     // fractional or exactly on an edge.
     std::string coord(int span) {
@@ -331,6 +354,7 @@ SessionPlan generateSession(std::uint64_t seed, const std::string& folder, const
 
     Writer w(g, folder, pictures, p.screenWidth, p.screenHeight);
     while (w.lines < lines - 1) w.one();
+    w.beyondSingleRange(seed);
     switch (uniformInt(g, 0, 9)) {
     case 0: {
         // A line the runner refuses ends the session with its number.
