@@ -107,6 +107,9 @@ void Form1::startup() {
     for (int i = 1; i <= 7; ++i) st.niji[static_cast<size_t>(i)] = Num::integer(kRainbow[i]);
     st.ji.clear();
     st.vals[kStrokeWidth] = st.vals[kPenWidth];
+    // The brush, width and colour mode read from the settings are checked
+    // in the menus from the first frame, not only after a mouse move.
+    ctl.refreshMarks();
 }
 
 QString Form1::shutdown() {
