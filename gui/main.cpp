@@ -72,9 +72,8 @@ int main(int argc, char** argv) {
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.coverScreen(geo);
     win.show();
-    // A picture named on the command line opens once the window is up.
-    if (const QString file = fileArgument(QCoreApplication::arguments()); !file.isEmpty())
-        QMetaObject::invokeMethod(
-            &win, [&win, file] { win.openFile(file); }, Qt::QueuedConnection);
+    // A picture named on the command line opens once the window manager has
+    // framed the window, so the window stays framed as on a plain start.
+    if (const QString file = fileArgument(QCoreApplication::arguments()); !file.isEmpty()) win.openWhenFramed(file);
     return QApplication::exec();
 }

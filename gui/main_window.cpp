@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace pm {
 
@@ -307,7 +308,9 @@ void MainWindow::syncWidgets() {
     if (ctl.windowToScreenSize) {
         form_.ctl.windowToScreenSize = false;
         // The outer window, frame included, takes the screen's size again.
-        const QSize frame = frameGeometry().size() - geometry().size();
+        // The frame is asked of the window itself, as in fitFrame.
+        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QSize frame(m.left() + m.right(), m.top() + m.bottom());
         resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
     }
     syncing_ = false;
@@ -350,6 +353,18 @@ void MainWindow::openFile(const QString& path) {
     userActed();
     form_.openFile(path);
     sync();
+}
+
+void MainWindow::openWhenFramed(const QString& path) {
+    framedOpen_ = path;
+    if (placing_ <= 0) openFramedFile();  // not placed over the screen: nothing to wait for
+}
+
+void MainWindow::openFramedFile() {
+    if (framedOpen_.isEmpty()) return;
+    const QString path = std::exchange(framedOpen_, QString());
+    QMetaObject::invokeMethod(
+        this, [this, path] { openFile(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
@@ -398,7 +413,11 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
 }
 
 void MainWindow::fitFrame() {
-    if (placing_ <= 0 || !isVisible()) return;
+    if (placing_ <= 0) {
+        openFramedFile();
+        return;
+    }
+    if (!isVisible()) return;
     // The frame is known only once the window manager has put one around
     // the window, so this runs when the window is first shown and on every
     // move and resize the window manager makes. The frame is asked of the
@@ -411,11 +430,16 @@ void MainWindow::fitFrame() {
         if (framingLooks_ > 0) {
             --framingLooks_;
             QTimer::singleShot(50, this, &MainWindow::fitFrame);
+        } else {
+            openFramedFile();  // no window manager frames the window
         }
         return;
     }
     const QRect client = geometry(), want = screen_.marginsRemoved(frame);
-    if (want.isEmpty() || client == want) return;
+    if (want.isEmpty() || client == want) {
+        openFramedFile();
+        return;
+    }
     --placing_;
     setGeometry(want);
 }

@@ -59,6 +59,10 @@ public:
     // Opens a picture file as "画像開く" with that name chosen: a file named
     // on the command line or dropped on the window.
     void openFile(const QString& path);
+    // Opens it the same way once the window manager has framed the window
+    // and the frame covers the screen, so the open's resize to the screen
+    // takes the real frame into account.
+    void openWhenFramed(const QString& path);
 
     // Mirrors the model into the widgets and repaints what changed.
     void sync();
@@ -131,6 +135,8 @@ private:
     QRect screen_;
     int placing_ = 0;       // corrections of the frame still allowed
     int framingLooks_ = 0;  // looks left for a frame the window manager has yet to report
+    QString framedOpen_;    // the picture to open once the frame is fitted
+    void openFramedFile();
 
     std::unique_ptr<DirtyMeter> meter_ = DirtyMeter::fromEnvironment();
 };
