@@ -12,7 +12,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -33,9 +37,70 @@ QString fileArgument(const QStringList& args) {
     return {};
 }
 
+constexpr const char* kUsage =
+    "使い方: pelumover [オプション] [画像ファイル]\n"
+    "画像ファイルを指定すると、起動してすぐその画像を開きます。\n"
+    "\n"
+    "  -h, --help     この説明を表示して終了します\n"
+    "  -v, --version  版を表示して終了します\n";
+
+// Qt's own options, taken by QApplication; those in the first list take a value.
+constexpr std::array<const char*, 17> kQtOptionsWithValue = {"platform",
+                                                             "platformpluginpath",
+                                                             "platformtheme",
+                                                             "plugin",
+                                                             "qwindowgeometry",
+                                                             "qwindowtitle",
+                                                             "qwindowicon",
+                                                             "display",
+                                                             "geometry",
+                                                             "title",
+                                                             "icon",
+                                                             "name",
+                                                             "style",
+                                                             "stylesheet",
+                                                             "session",
+                                                             "fontengine",
+                                                             "qmljsdebugger"};
+constexpr std::array<const char*, 6> kQtFlags = {"reverse", "nograb", "dograb", "sync", "widgetcount", "testability"};
+
+bool named(std::string_view option, const auto& names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return option == n; });
+}
+
+// What the options before the window ask for: -1 to start the window, or the
+// exit status after --help, --version or an option that is not known. Runs
+// before QApplication so that these need no display.
+int optionsExit(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") break;
+        if (a.size() < 2 || a[0] != '-') continue;
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "-v" || a == "--version") {
+            std::printf("pelumover %s\n", PELUMOVER_VERSION);
+            return 0;
+        }
+        std::string_view name = a.substr(a.starts_with("--") ? 2 : 1);
+        if (named(name, kQtFlags)) continue;
+        if (named(name, kQtOptionsWithValue)) {
+            ++i;  // its value
+            continue;
+        }
+        std::fprintf(stderr, "pelumover: 不明なオプションです: %s\n", argv[i]);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = optionsExit(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pelumover.png")));
     // Qt's own texts (the Yes/No buttons, the file dialog, the text box's
