@@ -93,10 +93,11 @@ void ColourSlider::paintEvent(QPaintEvent*) {
     p.drawRect(t.adjusted(0, 0, -1, -1));
     p.setPen(pal.color(QPalette::Light));
     p.drawLine(t.left() + 1, t.top() + 1, t.right() - 1, t.top() + 1);
-    // The focus: a frame of the highlight colour round the whole slider.
+    // The focus: a frame of the highlight colour round the slider, inside
+    // the last column and row, which the swatch and the next slider cover.
     if (hasFocus()) {
         p.setPen(pal.color(QPalette::Highlight));
-        p.drawRect(all.adjusted(0, 0, -1, -1));
+        p.drawRect(all.adjusted(0, 0, -2, -2));
     }
 }
 

@@ -313,7 +313,8 @@ TEST_F(Window, TheSlidersTakeTheFocusByTabAndByClickAndShowIt) {
     const QImage focused = red->grab().toImage();
     EXPECT_NE(focused, plain);
     const QColor frame = red->palette().color(QPalette::Highlight);
-    for (QPoint p : {QPoint(0, 0), QPoint(red->width() - 1, red->height() / 2), QPoint(red->width() / 2, 0)})
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(red->width() - 2, red->height() / 2), QPoint(red->width() / 2, red->height() - 2)})
         EXPECT_EQ(focused.pixelColor(p), frame) << p.x() << "," << p.y();
 }
 
