@@ -1,9 +1,11 @@
 #include "gui/colour_slider.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@ constexpr int kRepeatMs = 50;
 
 ColourSlider::ColourSlider(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 int ColourSlider::arrowWidth() const { return std::clamp(height() / 2, 4, std::max(4, width() / 5)); }
@@ -90,6 +93,12 @@ void ColourSlider::paintEvent(QPaintEvent*) {
     p.drawRect(t.adjusted(0, 0, -1, -1));
     p.setPen(pal.color(QPalette::Light));
     p.drawLine(t.left() + 1, t.top() + 1, t.right() - 1, t.top() + 1);
+    // The focus: a frame of the highlight colour round the slider, inside
+    // the last column and row, which the swatch and the next slider cover.
+    if (hasFocus()) {
+        p.setPen(pal.color(QPalette::Highlight));
+        p.drawRect(all.adjusted(0, 0, -2, -2));
+    }
 }
 
 void ColourSlider::mousePressEvent(QMouseEvent* e) {
@@ -139,6 +148,45 @@ void ColourSlider::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ColourSlider::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void ColourSlider::keyPressEvent(QKeyEvent* e) {
+    // The keys with a meaning here stop at the slider; any other goes on
+    // to the window. The steps run the same actions as the arrows.
+    SliderAction a = SliderNoAction;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: a = SliderSingleStepSub; break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: a = SliderSingleStepAdd; break;
+    case Qt::Key_PageDown: a = SliderPageStepSub; break;
+    case Qt::Key_PageUp: a = SliderPageStepAdd; break;
+    case Qt::Key_Home: a = SliderToMinimum; break;
+    case Qt::Key_End: a = SliderToMaximum; break;
+    default: e->ignore(); return;
+    }
+    if (e->modifiers() & ~(Qt::KeypadModifier)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    // A drag in progress keeps the thumb.
+    if (held_ == Held::None) triggerAction(a);
+}
+
+void ColourSlider::wheelEvent(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (held_ != Held::None) return;
+    // Notches of 120; a finer wheel adds up to whole ones.
+    wheelRest_ += dy;
+    const int steps = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0) setValue(value() + steps * singleStep());
+}
 
 void ColourSlider::timerEvent(QTimerEvent* e) {
     if (e->timerId() != repeat_.timerId()) {

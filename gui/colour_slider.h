@@ -4,6 +4,9 @@
 // narrow arrows, a small thumb that shows the position and follows a drag to
 // the point under the mouse, a click beside the thumb pages towards it, and
 // a press held on an arrow or beside the thumb repeats. No context menu.
+// It takes the focus by Tab and by click and then follows the keys: the
+// arrows step by one (left and down lower), PageUp and PageDown by a page,
+// Home and End go to the ends. A wheel notch up raises it by one step.
 #include <QBasicTimer>
 #include <QScrollBar>
 
@@ -28,6 +31,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
 private:
@@ -42,6 +47,7 @@ private:
     int grab_ = 0;   // mouse x minus the thumb's left edge while dragging
     int heldX_ = 0;  // where a page press is held
     QBasicTimer repeat_;
+    int wheelRest_ = 0;  // wheel turn short of a whole notch
 };
 
 }  // namespace pm

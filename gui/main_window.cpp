@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,7 +212,11 @@ void MainWindow::placeControls(double tpp) {
         });
         sliders_[c] = s;
     }
-    swatch_ = new QWidget(view_);
+    // A thin dark border keeps the swatch visible on a white surface.
+    auto* swatch = new QFrame(view_);
+    swatch->setFrameStyle(QFrame::Box | QFrame::Plain);
+    swatch->setLineWidth(1);
+    swatch_ = swatch;
     swatch_->setObjectName(QStringLiteral("Picture1"));
     swatch_->setGeometry(twipRect(960, 0, 135, 735, tpp));
     swatch_->setAutoFillBackground(true);

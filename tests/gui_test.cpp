@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdio>
@@ -191,6 +192,140 @@ TEST_F(Window, ASliderFollowsADragOfItsThumbAndPagesByFiveBesideIt) {
     EXPECT_EQ(form->st.vals[8].toInt(), 95);
     QTest::mouseClick(green, Qt::LeftButton, Qt::NoModifier, green->moreArrowRect().center());
     EXPECT_EQ(form->st.vals[8].toInt(), 96);
+}
+
+// The keys of a focused slider, each through the same handler as the mouse.
+TEST_F(Window, ASliderFollowsTheKeysThroughTheSameHandlerAsTheMouse) {
+    struct Case {
+        int start;
+        Qt::Key key;
+        int want;
+    };
+    const Case cases[] = {
+        {100, Qt::Key_Right, 101},  {100, Qt::Key_Left, 99},     {100, Qt::Key_Up, 101},     {100, Qt::Key_Down, 99},
+        {100, Qt::Key_PageUp, 105}, {100, Qt::Key_PageDown, 95}, {100, Qt::Key_Home, 0},     {100, Qt::Key_End, 255},
+        {255, Qt::Key_Right, 255},  {0, Qt::Key_Left, 0},        {253, Qt::Key_PageUp, 255}, {3, Qt::Key_PageDown, 0},
+    };
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    for (int c = 1; c <= 3; ++c) {
+        pm::ColourSlider* s = win->slider(c);
+        s->setFocus();
+        for (const Case& k : cases) {
+            s->setValue(k.start);
+            QTest::keyClick(s, k.key);
+            EXPECT_EQ(s->value(), k.want) << "slider " << c << " key " << k.key << " from " << k.start;
+            EXPECT_EQ(form->st.vals[6 + c].toInt(), k.want) << "slider " << c << " key " << k.key;
+            EXPECT_EQ(form->ctl.slider(c), k.want) << "slider " << c << " key " << k.key;
+        }
+    }
+}
+
+// Counts the key presses that reach a widget.
+class KeyCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+};
+
+TEST_F(Window, TheSlidersKeysStopThereAndTheUndoKeysStillWork) {
+    win->action("fu10")->trigger();
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(form->surf.getPixel(160, 150), 0);
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    pm::ColourSlider* s = win->slider(2);
+    s->setFocus();
+    KeyCounter view, window;
+    v->installEventFilter(&view);
+    win->installEventFilter(&window);
+    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                      Qt::Key_Home, Qt::Key_End})
+        QTest::keyClick(s, k);
+    EXPECT_EQ(view.presses, 0);
+    EXPECT_EQ(window.presses, 0);
+    QTest::keyClick(s, Qt::Key_A);  // a key with no meaning here goes on
+    EXPECT_EQ(view.presses, 1);
+    EXPECT_EQ(win->focusWidget(), s);
+    QTest::keyClick(s, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);
+    QTest::keyClick(s, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    v->removeEventFilter(&view);
+    win->removeEventFilter(&window);
+}
+
+TEST_F(Window, AWheelNotchUpRaisesASliderByOne) {
+    struct Case {
+        std::vector<int> deltas;
+        int want;
+    };
+    const Case cases[] = {
+        {{120}, 101}, {{-120}, 99}, {{120, 120, 120}, 103}, {{60, 60}, 101}, {{60}, 100}, {{-240}, 98},
+    };
+    pm::ColourSlider* s = win->slider(3);
+    const QPointF at = s->thumbRect().center();
+    for (const Case& k : cases) {
+        s->setValue(100);
+        for (int d : k.deltas) {
+            QWheelEvent e(at, s->mapToGlobal(at), QPoint(), QPoint(0, d), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(s, &e);
+            EXPECT_TRUE(e.isAccepted());
+        }
+        EXPECT_EQ(s->value(), k.want) << k.deltas.size() << " turns of " << k.deltas.front();
+        EXPECT_EQ(form->st.vals[9].toInt(), k.want);
+        // Half a notch left over must not carry into the next case.
+        if (k.want == 100) {
+            QWheelEvent e(at, s->mapToGlobal(at), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(s, &e);
+        }
+    }
+}
+
+TEST_F(Window, TheSlidersTakeTheFocusByTabAndByClickAndShowIt) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    pm::ColourSlider* red = win->slider(1);
+    red->setValue(100);
+    red->clearFocus();
+    const QImage plain = red->grab().toImage();
+    QTest::mouseClick(red, Qt::LeftButton, Qt::NoModifier, red->thumbRect().center());
+    EXPECT_EQ(win->focusWidget(), red);
+    EXPECT_EQ(red->value(), 100);  // a click on the thumb moves nothing
+    QTest::keyClick(red, Qt::Key_Tab);
+    EXPECT_EQ(win->focusWidget(), win->slider(2));
+    QTest::keyClick(win->slider(2), Qt::Key_Tab);
+    EXPECT_EQ(win->focusWidget(), win->slider(3));
+    QTest::keyClick(win->slider(3), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(win->focusWidget(), win->slider(2));
+    red->setFocus();
+    const QImage focused = red->grab().toImage();
+    EXPECT_NE(focused, plain);
+    const QColor frame = red->palette().color(QPalette::Highlight);
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(red->width() - 2, red->height() / 2), QPoint(red->width() / 2, red->height() - 2)})
+        EXPECT_EQ(focused.pixelColor(p), frame) << p.x() << "," << p.y();
+}
+
+TEST_F(Window, TheSwatchHasADarkBorderOnAWhiteSurface) {
+    win->slider(1)->setValue(255);
+    win->slider(2)->setValue(255);
+    win->slider(3)->setValue(255);
+    const QImage img = win->swatch()->grab().toImage();
+    const QPoint edges[] = {{0, 0}, {img.width() - 1, img.height() / 2}, {img.width() / 2, img.height() - 1}};
+    for (QPoint p : edges) EXPECT_LT(img.pixelColor(p).lightness(), 100) << p.x() << "," << p.y();
+    EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() / 2), QColor(255, 255, 255));
 }
 
 TEST_F(Window, NoEnglishContextMenus) {

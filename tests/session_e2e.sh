@@ -57,9 +57,10 @@ start() {
   x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
   shot
   # The surface starts below the menu bar, where the column 68 pixels in
-  # meets the swatch (960 twips in at 15 twips per pixel, 64 pixels).
+  # meets the swatch (960 twips in at 15 twips per pixel, 64 pixels), below
+  # its one-pixel border.
   sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
-    awk -F'[,:]' -v want="$1" '$0 ~ want && !n++ { print $2 }')
+    awk -F'[,:]' -v want="$1" '$0 ~ want && !n++ { print $2 - 1 }')
   [ -n "${sy:-}" ] || fail "no swatch showing $1"
   vx=$cx
   vy=$((cy + sy))

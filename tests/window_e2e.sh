@@ -33,9 +33,10 @@ pixel() {  # pixel X Y of the last screenshot as "r,g,b"
 
 # The swatch shows the saved grey; the controls lie at fixed places from it.
 shot
-# The column 68 pixels in crosses the menu bar, then the swatch.
+# The column 68 pixels in crosses the menu bar, then the swatch (its colour
+# starts below its one-pixel border).
 sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
-  awk -F'[,:]' '/#646464/ && !n++ { print $2 }')
+  awk -F'[,:]' '/#646464/ && !n++ { print $2 - 1 }')
 [ -n "${sy:-}" ] || fail "no swatch in the saved grey"
 sx=64
 vx=$((cx + sx - 64))  # the client area's corner

@@ -39,9 +39,9 @@ start() {  # start BRUSH WIDTH: a fresh program folder and runner folder with th
   x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
   shot "$work/shot.png"
   # The surface starts below the menu bar, where the column 68 pixels in
-  # meets the swatch in the saved grey.
+  # meets the swatch in the saved grey, below its one-pixel border.
   sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
-    awk -F'[,:]' '/#646464/ && !n++ { print $2 }')
+    awk -F'[,:]' '/#646464/ && !n++ { print $2 - 1 }')
   [ -n "${sy:-}" ] || fail "no swatch in the saved grey"
   vx=$cx
   vy=$((cy + sy))
