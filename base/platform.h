@@ -31,6 +31,13 @@ public:
     virtual ~MessageBox() = default;
     // A modal Yes/No question; true for Yes.
     virtual bool askYesNo(const QString& text, int style) = 0;
+    // A modal box with only an OK button, for news the user cannot answer,
+    // such as a file that could not be written. Boxes that ask nobody show
+    // nothing.
+    virtual void tell(const QString& text, int style) {
+        (void)text;
+        (void)style;
+    }
 };
 
 }  // namespace pm

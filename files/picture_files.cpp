@@ -21,6 +21,13 @@ namespace {
 const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
 const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
 const char kConfirm[] = "の保存を続行しますか。";
+const char kNotSaved[] = "保存できませんでした。";
+const char kNotOpened[] = "を開けませんでした。";
+
+// Tells of a save that failed; reason is "PATH: reason", naming the file.
+void tellSaveError(Canvas& cv) {
+    if (!cv.ctl.saveError.isEmpty()) cv.box.tell(QString::fromUtf8(kNotSaved) + cv.ctl.saveError, kOkCritical);
+}
 
 // The extent follows the background picture, in twips, and never exceeds the screen.
 void setExtentFromPicture(Canvas& cv) {
@@ -119,7 +126,11 @@ void openPictureFile(Canvas& cv, const QString& path) {
     cv.ctl.fileName = path;
     cv.ctl.windowToScreenSize = true;
     // Pictures the size of the surface are the ones most often opened again.
-    if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) cv.surf.setPicture(std::move(pic));
+    if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) {
+        cv.surf.setPicture(std::move(pic));
+    } else {
+        cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
+    }
     setExtentFromPicture(cv);
 }
 
@@ -127,6 +138,7 @@ void saveBmp(Canvas& cv) {
     const QString path = confirmedSavePath(cv, kAllFiles, 1);
     if (path.isEmpty()) return;
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    tellSaveError(cv);
 }
 
 void saveJpeg(Canvas& cv, int quality) {
@@ -142,6 +154,7 @@ void saveJpeg(Canvas& cv, int quality) {
         return;
     }
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    tellSaveError(cv);
 }
 
 }  // namespace pm

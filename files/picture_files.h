@@ -12,6 +12,7 @@ namespace pm {
 
 inline constexpr int kHideReadOnly = 4;    // the dialog's one option
 inline constexpr int kYesNoQuestion = 36;  // Yes/No buttons with the question icon
+inline constexpr int kOkCritical = 16;     // an OK button with the critical icon
 // Pictures whose decoded pixels would need more than this are refused
 // before anything is allocated.
 inline constexpr int kPictureLimitMb = 512;
@@ -21,8 +22,9 @@ void openPicture(Canvas& cv);
 // What the open command does once the dialog has given it path: the file
 // named on the command line or dropped on the window.
 void openPictureFile(Canvas& cv, const QString& path);
-// A save that fails leaves the reason in cv.ctl.saveError; one that succeeds
-// empties it.
+// A save that fails leaves the reason in cv.ctl.saveError and tells the user
+// in an OK box; one that succeeds empties it. A file that cannot be opened
+// is told the same way.
 void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
 

@@ -120,7 +120,9 @@ QString Form1::shutdown() {
     if (!config_.configFolder.isEmpty() && !programFolderWritable()) QDir().mkpath(config_.configFolder);
     QString err = writeSettingsFile(path, s);
     if (err.isEmpty()) return {};
-    return path + ": " + err;
+    err = path + ": " + err;
+    box_.tell(QString::fromUtf8("設定を保存できませんでした。") + err, kOkCritical);
+    return err;
 }
 
 void Form1::memoryRanOut() {

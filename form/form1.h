@@ -46,7 +46,8 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     void startup();
-    // Writes the settings file. Returns an empty string, or the path and reason of a failure.
+    // Writes the settings file. Returns an empty string, or the path and reason
+    // of a failure, which is also told to the user in an OK box.
     QString shutdown();
 
     void mouseDown(int button, int shift, float x, float y);

@@ -393,8 +393,8 @@ void MainWindow::dropEvent(QDropEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     e->accept();
     if (closed_) return;
-    QString err = form_.shutdown();
-    if (!err.isEmpty()) std::fprintf(stderr, "%s\n", err.toLocal8Bit().constData());
+    // A settings file that cannot be written is told in a box by the form.
+    form_.shutdown();
     // From here on nothing that comes in changes anything.
     closed_ = true;
     frameTimer_.stop();

@@ -82,4 +82,10 @@ bool QtMessageBox::askYesNo(const QString& text, int style) {
     return b.exec() == QMessageBox::Yes;
 }
 
+void QtMessageBox::tell(const QString& text, int style) {
+    QMessageBox b(parent_);
+    prepareMessageBox(b, text, style);
+    b.exec();
+}
+
 }  // namespace pm

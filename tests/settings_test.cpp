@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace pm;
 
@@ -220,4 +222,40 @@ TEST(SettingsPlace, UserConfigFolderFollowsTheBaseDirectoryRules) {
     for (const auto& c : cases)
         EXPECT_EQ(userConfigFolder(QString::fromUtf8(c.xdg), QString::fromUtf8(c.home)), QString::fromUtf8(c.want))
             << c.xdg << " " << c.home;
+}
+
+// A settings file that cannot be written is told once, in an OK box naming
+// the file and the reason; nothing is told when it is written.
+TEST(SettingsPlace, AFailedWriteAtCloseIsToldInABox) {
+    struct TellingBox : MessageBox {
+        std::vector<std::pair<QString, int>> told;
+        bool askYesNo(const QString&, int) override { return false; }
+        void tell(const QString& text, int style) override { told.emplace_back(text, style); }
+    };
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked);
+        QTemporaryDir root;
+        // A folder where the file should be cannot be replaced by the file.
+        if (blocked) {
+            ASSERT_TRUE(QDir().mkpath(root.filePath("pic-ini.dat")));
+        }
+        FormConfig cfg;
+        cfg.folder = root.path();
+        cfg.folderWritable = true;
+        SetClock clock;
+        CancelledFileDialog dialog;
+        TellingBox box;
+        Form1 form(cfg, clock, dialog, box);
+        form.startup();
+        const QString err = form.shutdown();
+        if (!blocked) {
+            EXPECT_EQ(err, QString());
+            EXPECT_TRUE(box.told.empty());
+            continue;
+        }
+        ASSERT_TRUE(err.startsWith(root.filePath("pic-ini.dat") + ": ")) << err.toStdString();
+        ASSERT_EQ(box.told.size(), 1u);
+        EXPECT_EQ(box.told[0].first, QString::fromUtf8("設定を保存できませんでした。") + err);
+        EXPECT_EQ(box.told[0].second, 16);
+    }
 }

@@ -99,7 +99,7 @@ TEST_P(SpecialFile, AsTheSettingsFileGivesTheDefaults) {
 }
 
 // A mark, then the file opened over it: what the runner prints is what a
-// file that is not a picture gives.
+// file that is not a picture gives, the error box naming it TARGET.
 const QByteArray kOpenScript =
     "menu fu10\nslider 1 255\ndrag 10 10 30 20 4\n"
     "dialog %1\nmenu bmpopen\n"
@@ -109,13 +109,16 @@ Outcome openAs(Kind kind) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("target"));
     if (!make(kind, target)) return {-2, {}};
-    return runScript(dir, QByteArray(kOpenScript).replace("%1", QFile::encodeName(target)));
+    Outcome r = runScript(dir, QByteArray(kOpenScript).replace("%1", QFile::encodeName(target)));
+    const std::string name = QFile::encodeName(target).toStdString();
+    for (size_t at; (at = r.out.find(name)) != std::string::npos;) r.out.replace(at, name.size(), "TARGET");
+    return r;
 }
 
 TEST_P(SpecialFile, OpenedAsAPictureChangesNothing) {
     const Outcome notPicture = openAs(Kind::Text);
     ASSERT_EQ(notPicture.status, 0);
-    ASSERT_EQ(notPicture.out, kDialog + "255\n16777215\nwi=0 he=0\n");
+    ASSERT_EQ(notPicture.out, kDialog + "message TARGETを開けませんでした。 style=16\n255\n16777215\nwi=0 he=0\n");
     const Outcome r = openAs(GetParam().kind);
     if (r.status == -2) GTEST_SKIP() << "cannot make it here";
     EXPECT_EQ(r.status, 0);

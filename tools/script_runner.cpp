@@ -79,6 +79,9 @@ public:
         answers.pop_front();
         return a;
     }
+    void tell(const QString& text, int style) override {
+        out_ << "message " << text.toStdString() << " style=" << style << "\n";
+    }
 
 private:
     std::ostream& out_;
