@@ -18,6 +18,10 @@
 #   x_close FAILED
 # clicks the close button at the right of the frame's title bar and waits up
 # to 5 s for `app` to end with status 0; runs FAILED with the reason if not.
+#   x_test WIDTH HEIGHT PROGRAM [TOOL...]
+# the usual start of a real-input test: `skip` (exit 77) and `fail` (exit 1),
+# the tools every such test uses and TOOL..., a WIDTH x HEIGHT session, and
+# PROGRAM copied to $work/app/pelumover.
 work=$(mktemp -d)
 pids=()
 x_cleanup() {
@@ -80,4 +84,15 @@ x_close() {
   for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$app" 2>/dev/null && "$failed" "still running after the close button"
   wait "$app" || "$failed" "ended with status $?: $(tail -c 600 "$work/app.log")"
+}
+
+x_test() {
+  local w=$1 h=$2 program=$3
+  shift 3
+  skip() { echo "SKIPPED: $*"; exit 77; }
+  fail() { echo "FAILED: $*" >&2; exit 1; }
+  x_require skip fail openbox xdotool xwininfo xprop import "$@"
+  x_session "$w" "$h" skip
+  mkdir "$work/app"
+  cp "$program" "$work/app/pelumover"
 }

@@ -10,14 +10,8 @@ keep=${2:-}
 W=1024
 H=768
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
 . "$(dirname "$0")/../scripts/x-session.sh"
-x_require skip fail openbox xdotool xwininfo xprop import
-x_session "$W" "$H" skip
-
-mkdir "$work/app"
-cp "$prog" "$work/app/pelumover"
+x_test "$W" "$H" "$prog"
 x_start fail "$work/app" ./pelumover missing.png
 
 # The box: a second visible window of the program besides the main one.

@@ -56,6 +56,20 @@ protected:
     std::unique_ptr<pm::Form1> form;
     std::unique_ptr<pm::MainWindow> win;
     bool closed = false;
+
+    // One black stroke at width 10 across (100, 150) - (200, 150), then the
+    // window active, so that keys reach it.
+    void strokeInAnActiveWindow() {
+        win->action("fu10")->trigger();
+        QWidget* v = win->view();
+        send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
+        send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::LeftButton);
+        send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+        send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(form->surf.getPixel(160, 150), 0);
+        win->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    }
 };
 
 TEST_F(Window, CaptionAndMenusInOrder) {
@@ -234,15 +248,8 @@ protected:
 };
 
 TEST_F(Window, TheSlidersKeysStopThereAndTheUndoKeysStillWork) {
-    win->action("fu10")->trigger();
     QWidget* v = win->view();
-    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
-    send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::LeftButton);
-    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
-    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(form->surf.getPixel(160, 150), 0);
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
     pm::ColourSlider* s = win->slider(2);
     s->setFocus();
     KeyCounter view, window;
@@ -379,15 +386,8 @@ int main(int argc, char** argv) {
 }
 
 TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
-    win->action("fu10")->trigger();
     QWidget* v = win->view();
-    send(v, QEvent::MouseButtonPress, {100, 150}, Qt::LeftButton, Qt::LeftButton);
-    send(v, QEvent::MouseMove, {120, 150}, Qt::NoButton, Qt::LeftButton);
-    send(v, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
-    send(v, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(form->surf.getPixel(160, 150), 0);
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
     v->setFocus();
     QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);

@@ -10,14 +10,8 @@ prog=${1:?usage: window_e2e.sh PROGRAM}
 W=1280
 H=800
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
 . "$(dirname "$0")/../scripts/x-session.sh"
-x_require skip fail openbox xdotool xwininfo xprop import
-x_session "$W" "$H" skip
-
-mkdir "$work/app"
-cp "$prog" "$work/app/pelumover"
+x_test "$W" "$H" "$prog"
 # Saved: grey 100,100,100, width 5, mode 1, the mist brush, white background.
 printf '100,100,100,5,1,5,,,16777215\r\n' >"$work/app/pic-ini.dat"
 x_start fail "$work/app" ./pelumover

@@ -11,14 +11,8 @@ prog=${1:?usage: window_start_e2e.sh PROGRAM}
 W=1280
 H=800
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
 . "$(dirname "$0")/../scripts/x-session.sh"
-x_require skip fail openbox xdotool xwininfo xprop import
-x_session "$W" "$H" skip
-
-mkdir "$work/app"
-cp "$prog" "$work/app/pelumover"
+x_test "$W" "$H" "$prog"
 # A red picture larger than the controls in the client area's corner.
 $convert -size 300x200 xc:'#ff0000' "BMP3:$work/red.bmp"
 
