@@ -1,6 +1,7 @@
 #pragma once
-// The JPEG writer the save commands call after the BMP: it reads a rectangle
-// from the top-left of the surface and writes it at a given quality.
+// The JPEG writer the save commands call: it reads a rectangle from the
+// top-left of the surface (the commands give the whole image) and writes it
+// at a given quality.
 #include "surface/surface.h"
 
 #include <QString>

@@ -144,12 +144,11 @@ void saveBmp(Canvas& cv) {
 void saveJpeg(Canvas& cv, int quality) {
     const QString path = confirmedSavePath(cv, kJpegFiles, 3);
     if (path.isEmpty()) return;
-    // The file ends as a whole BMP overwritten by the JPEG: writing the JPEG
-    // straight away ends the same, and the BMP is written only when the JPEG
-    // could not be, so that a whole picture is still left under the name.
-    const std::int32_t width = toIntEven(cv.surf.scaleWidth);
-    const std::int32_t height = toIntEven(cv.surf.scaleHeight);
-    if (writeJpegFile(cv.surf, width, height, path, quality).isEmpty()) {
+    // The whole persistent image, as the BMP save writes it, whatever part
+    // of it the window shows. The BMP is written only when the JPEG could not
+    // be, so that a whole picture is still left under the name.
+    const QImage& img = cv.surf.image();
+    if (writeJpegFile(cv.surf, img.width(), img.height(), path, quality).isEmpty()) {
         cv.ctl.saveError.clear();
         return;
     }

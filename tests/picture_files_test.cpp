@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -502,27 +504,35 @@ TEST_F(Files, BmpSaveWritesTheWholeImageAndOpensToTheSamePixels) {
     EXPECT_EQ(form->surf.image(), before);
 }
 
-TEST_F(Files, JpegCoversTheClientAreaAtTheChosenQuality) {
-    start(320, 240, 200, 150);
-    // Flat boxes, which JPEG keeps close at its best quality.
-    for (int i = 0; i < 12; ++i) {
-        form->surf.foreColor = pm::packColor(i * 20, 240 - i * 20, (i * 71) % 256);
-        form->surf.box(static_cast<float>((i % 4) * 80), static_cast<float>((i / 4) * 80),
-                       static_cast<float>((i % 4) * 80 + 79), static_cast<float>((i / 4) * 80 + 79));
-    }
-    save("jpg100", path("client.jpg"));
-    QImageReader r(path("client.jpg"));
-    EXPECT_EQ(r.format(), "jpeg");
-    const QImage got = r.read().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(got.size(), QSize(200, 150));
-    const QImage& img = form->surf.image();
-    long long err = 0;
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) {
-            QRgb a = got.pixel(x, y), b = img.pixel(x, y);
-            err += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+// Every client area, smaller, empty or larger than the screen: the JPEG is
+// the whole persistent image, the picture the BMP save writes.
+TEST_F(Files, JpegHoldsTheWholeImageWhateverTheClientShows) {
+    const QSize clients[] = {{200, 150}, {0, 150}, {320, 1}, {500, 400}};
+    for (const QSize& client : clients) {
+        start(320, 240, client.width(), client.height());
+        // Flat boxes over the whole image, which JPEG keeps close at its best quality.
+        for (int i = 0; i < 12; ++i) {
+            form->surf.foreColor = pm::packColor(i * 20, 240 - i * 20, (i * 71) % 256);
+            form->surf.box(static_cast<float>((i % 4) * 80), static_cast<float>((i / 4) * 80),
+                           static_cast<float>((i % 4) * 80 + 79), static_cast<float>((i / 4) * 80 + 79));
         }
-    EXPECT_LT(static_cast<double>(err) / (200 * 150 * 3), 3.0);
+        save("bmpsave", path("whole.bmp"));
+        save("jpg100", path("whole.jpg"));
+        const QImage bmp = QImageReader(path("whole.bmp")).read().convertToFormat(QImage::Format_RGB32);
+        QImageReader r(path("whole.jpg"));
+        EXPECT_EQ(r.format(), "jpeg");
+        const QImage got = r.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), QSize(320, 240)) << client.width() << "x" << client.height();
+        ASSERT_EQ(bmp.size(), got.size());
+        double squares = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const QRgb a = got.pixel(x, y), b = bmp.pixel(x, y);
+                for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) squares += d * d;
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squares / (320 * 240 * 3), 1e-9));
+        EXPECT_GT(psnr, 32.0) << client.width() << "x" << client.height();
+    }
 }
 
 // The quantisation tables of a JPEG file (its DQT segments), by table number.
@@ -600,15 +610,6 @@ TEST_F(Files, TheSixJpegItemsDifferOnlyInQuality) {
         EXPECT_EQ(dialog.requests[i].filterIndex, 3);
         EXPECT_EQ(dialog.requests[i].flags, 4);
     }
-}
-
-TEST_F(Files, AJpegThatCannotBeWrittenLeavesTheWholeBmp) {
-    start(320, 240, 0, 150);  // no client width: the JPEG writer has nothing to write
-    paint(form->surf);
-    save("jpg80", path("out.jpg"));
-    QImageReader r(path("out.jpg"));
-    EXPECT_EQ(r.format(), "bmp");
-    EXPECT_EQ(r.read().convertToFormat(QImage::Format_RGB32), form->surf.image());
 }
 
 class SaveCommand : public Files, public ::testing::WithParamInterface<const char*> {};
