@@ -8,11 +8,14 @@
 #include "base/regular_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
+#include <span>
 
 namespace pm {
 
@@ -21,6 +24,7 @@ namespace {
 const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
 const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
 const char kConfirm[] = "の保存を続行しますか。";
+const char kReplace[] = "は既に存在します。置き換えますか。";
 const char kNotSaved[] = "保存できませんでした。";
 const char kNotOpened[] = "を開けませんでした。";
 
@@ -39,15 +43,49 @@ void setExtentFromPicture(Canvas& cv) {
     if (cv.st.he.d() > cv.st.bb.d()) cv.st.he = cv.st.bb;
 }
 
+// The extensions a save in each format keeps, the written one first, and
+// those of the other picture formats, which it replaces.
+const char* const kBmpExtensions[] = {"bmp", "dib"};
+const char* const kJpegExtensions[] = {"jpg", "jpeg", "jpe", "jfif", "jif"};
+const char* const kOtherPictureExtensions[] = {
+    "png", "gif",  "tif",  "tiff", "webp", "ico",  "cur",  "pbm",  "pgm",  "ppm", "pnm", "pam", "xbm", "xpm",
+    "tga", "icb",  "vda",  "vst",  "svg",  "svgz", "heic", "heif", "avif", "jxl", "jp2", "j2k", "jpf", "jpx",
+    "psd", "wbmp", "icns", "dds",  "exr",  "hdr",  "pcx",  "ras",  "sgi",  "rgb", "qoi", "apng"};
+
+std::span<const char* const> ownExtensions(SaveFormat format) {
+    if (format == SaveFormat::Bmp) return kBmpExtensions;
+    return kJpegExtensions;
+}
+
+bool listed(std::span<const char* const> list, const QString& extension) {
+    return std::any_of(list.begin(), list.end(), [&](const char* e) { return extension == QLatin1String(e); });
+}
+
+bool isPictureExtension(const QString& extension) {
+    return listed(kBmpExtensions, extension) || listed(kJpegExtensions, extension) ||
+           listed(kOtherPictureExtensions, extension);
+}
+
+// Where the last part of name (after the last '/') starts.
+qsizetype lastPartStart(const QString& name) { return name.lastIndexOf(u'/') + 1; }
+
 // Asks for a name until one is confirmed; empty when the dialog is cancelled.
-// A No shows the dialog again with that name filled in.
-QString confirmedSavePath(Canvas& cv, const char* filter, int filterIndex) {
+// The dialog offers the remembered name as this save would write it, and the
+// question names the path that is written. A No, or a name that is nothing
+// but an extension, shows the dialog again with that name filled in.
+QString confirmedSavePath(Canvas& cv, SaveFormat format, const char* filter, int filterIndex) {
     const FileDialogRequest request{true, QString::fromUtf8(filter), filterIndex, kHideReadOnly};
+    QString offered = savedName(cv.ctl.fileName, format);
     for (;;) {
-        QString path = cv.dialog.run(request, cv.ctl.fileName);
-        if (path.isEmpty()) return {};
+        const QString answer = cv.dialog.run(request, offered);
+        if (answer.isEmpty()) return {};
+        QString path = savedName(answer, format);
         cv.ctl.fileName = path;
-        if (cv.box.askYesNo(path + QString::fromUtf8(kConfirm), kYesNoQuestion)) return path;
+        offered = path;
+        if (isOnlyAnExtension(path)) continue;
+        const QFileInfo info(path);
+        const char* question = info.exists() && !info.isDir() ? kReplace : kConfirm;
+        if (cv.box.askYesNo(path + QString::fromUtf8(question), kYesNoQuestion)) return path;
     }
 }
 
@@ -114,6 +152,24 @@ std::optional<QImage> loadPicture(const QString& path) { return readPicture(path
 
 QString savePicture(const QImage& image, const QString& path) { return writeImageFile(image, path, "bmp"); }
 
+QString savedName(const QString& name, SaveFormat format) {
+    const qsizetype start = lastPartStart(name);
+    if (start == name.size() || isOnlyAnExtension(name) || QFileInfo(name).isDir()) return name;
+    const QString written = QLatin1String(ownExtensions(format).front());
+    // A dot that starts the last part begins a hidden file's name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= start) return name + u'.' + written;
+    const QString extension = name.mid(dot + 1).toLower();
+    if (extension.isEmpty()) return name + written;
+    if (listed(ownExtensions(format), extension) || !isPictureExtension(extension)) return name;
+    return name.left(dot + 1) + written;
+}
+
+bool isOnlyAnExtension(const QString& name) {
+    const qsizetype start = lastPartStart(name);
+    return start < name.size() && name[start] == u'.' && isPictureExtension(name.mid(start + 1).toLower());
+}
+
 void openPicture(Canvas& cv) {
     const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
     const QString path = cv.dialog.run(request, cv.ctl.fileName);
@@ -135,14 +191,14 @@ void openPictureFile(Canvas& cv, const QString& path) {
 }
 
 void saveBmp(Canvas& cv) {
-    const QString path = confirmedSavePath(cv, kAllFiles, 1);
+    const QString path = confirmedSavePath(cv, SaveFormat::Bmp, kAllFiles, 1);
     if (path.isEmpty()) return;
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
     tellSaveError(cv);
 }
 
 void saveJpeg(Canvas& cv, int quality) {
-    const QString path = confirmedSavePath(cv, kJpegFiles, 3);
+    const QString path = confirmedSavePath(cv, SaveFormat::Jpeg, kJpegFiles, 3);
     if (path.isEmpty()) return;
     // The whole persistent image, as the BMP save writes it, whatever part
     // of it the window shows. The BMP is written only when the JPEG could not

@@ -28,6 +28,19 @@ void openPictureFile(Canvas& cv, const QString& path);
 void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
 
+// The formats the save commands write.
+enum class SaveFormat { Bmp, Jpeg };
+
+// The name a save in format writes under: the format's extension (".bmp",
+// ".jpg") is added to a name without one and takes the place of another
+// picture format's (case-insensitive); a name with one of the format's own
+// extensions, with an extension that is no picture format's, naming a
+// folder, or nothing but an extension, is kept as it is.
+QString savedName(const QString& name, SaveFormat format);
+// True for a name whose last part is nothing but a picture format's
+// extension (".jpg"): no name for a file, so the save asks again.
+bool isOnlyAnExtension(const QString& name);
+
 // The picture in a file, first frame of an animation; nothing when the file
 // cannot be read, is not a picture, or claims an absurd size. What a BMP cut
 // short never reaches is black.

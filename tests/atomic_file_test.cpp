@@ -86,7 +86,11 @@ protected:
     QTemporaryDir tmp;
     QString dir = QDir(tmp.path()).filePath("here");
     QString elsewhere = QDir(tmp.path()).filePath("elsewhere");
-    QString target = QDir(dir).filePath("target.png");
+    // The save commands write under their own format's extension.
+    QString targetName = std::strcmp(GetParam(), "bmpsave") == 0 ? "target.bmp"
+                         : std::strcmp(GetParam(), "jpg80") == 0 ? "target.jpg"
+                                                                 : "target.png";
+    QString target = QDir(dir).filePath(targetName);
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(dir));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
@@ -100,7 +104,7 @@ protected:
         if (std::strcmp(GetParam(), "settings") != 0) {
             EXPECT_TRUE(said.contains(target)) << said.toStdString();
         }
-        EXPECT_EQ(entries(dir), QStringList{"target.png"});
+        EXPECT_EQ(entries(dir), QStringList{targetName});
     }
 };
 
@@ -110,7 +114,7 @@ TEST_P(Target, ARegularFileIsReplacedWhole) {
     EXPECT_EQ(kindAt(target), S_IFREG);
     EXPECT_NE(contents(target), "old");
     EXPECT_GT(contents(target).size(), 10);
-    EXPECT_EQ(entries(dir), QStringList{"target.png"});
+    EXPECT_EQ(entries(dir), QStringList{targetName});
 }
 
 TEST_P(Target, AFifoIsRefusedAndStays) {
@@ -152,7 +156,7 @@ TEST_P(Target, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_NE(contents(real), "old");
     EXPECT_GT(contents(real).size(), 10);
     EXPECT_EQ(entries(elsewhere), QStringList{"real.png"});
-    EXPECT_EQ(entries(dir), QStringList{"target.png"});
+    EXPECT_EQ(entries(dir), QStringList{targetName});
 }
 
 // A link to nothing is refused, as cp refuses it: the name was made to point

@@ -31,6 +31,9 @@ namespace {
 constexpr int kWhite = 16777215;
 constexpr int kRed = 255;
 
+// The answer that takes the name the dialog offers, as Enter does.
+const QString kEnter = QStringLiteral("<Enter>");
+
 // Answers with the paths it is given, then cancels; keeps every request.
 struct QueueDialog : pm::FileDialog {
     std::deque<QString> answers;
@@ -42,7 +45,7 @@ struct QueueDialog : pm::FileDialog {
         if (answers.empty()) return {};
         QString a = answers.front();
         answers.pop_front();
-        return a;
+        return a == kEnter ? name : a;
     }
 };
 
@@ -61,6 +64,7 @@ struct QueueBox : pm::MessageBox {
 };
 
 QString confirmText(const QString& path) { return path + QString::fromUtf8("の保存を続行しますか。"); }
+QString replaceText(const QString& path) { return path + QString::fromUtf8("は既に存在します。置き換えますか。"); }
 
 bool isRoot() { return geteuid() == 0; }
 
@@ -572,7 +576,7 @@ TEST_F(Files, EachJpegItemWritesItsQualityAndMoreIsTakenAsTheBest) {
                  {"jpg100", 100, 1}, {nullptr, 90, 3},  {nullptr, 99, 1},  {nullptr, 101, 1}, {nullptr, 255, 1}};
     for (const auto& c : cases) {
         const std::string what = c.item ? c.item : "quality " + std::to_string(c.quality);
-        const QString p = path(QString::fromStdString(what));
+        const QString p = path(QString::fromStdString(what + ".jpg"));
         if (c.item) {
             save(c.item, p);
         } else {
@@ -594,7 +598,7 @@ TEST_F(Files, TheSixJpegItemsDifferOnlyInQuality) {
     const char* items[] = {"jpg10", "jpg20", "jpg40", "jpg60", "jpg80", "jpg100"};
     qint64 previous = 0;
     for (const char* item : items) {
-        const QString p = path(QString::fromLatin1(item));
+        const QString p = path(QString::fromLatin1(item) + ".jpg");
         save(item, p);
         QImageReader r(p);
         EXPECT_EQ(r.format(), "jpeg") << item;
@@ -612,46 +616,144 @@ TEST_F(Files, TheSixJpegItemsDifferOnlyInQuality) {
     }
 }
 
-class SaveCommand : public Files, public ::testing::WithParamInterface<const char*> {};
+// ---- Save names ----
+
+// Typed name -> the name each save writes under.
+TEST(SavedName, EachFormatAddsOrSwapsToItsOwnExtension) {
+    const struct {
+        const char* typed;
+        const char* bmp;
+        const char* jpeg;
+    } cases[] = {
+        {"a", "a.bmp", "a.jpg"},
+        {"a.bmp", "a.bmp", "a.jpg"},
+        {"a.BMP", "a.BMP", "a.jpg"},
+        {"a.dib", "a.dib", "a.jpg"},
+        {"a.jpg", "a.bmp", "a.jpg"},
+        {"a.JPEG", "a.bmp", "a.JPEG"},
+        {"a.Jpe", "a.bmp", "a.Jpe"},
+        {"a.png", "a.bmp", "a.jpg"},
+        {"a.GIF", "a.bmp", "a.jpg"},
+        {"a.tif", "a.bmp", "a.jpg"},
+        {"a.tiff", "a.bmp", "a.jpg"},
+        {"a.webp", "a.bmp", "a.jpg"},
+        {"a.", "a.bmp", "a.jpg"},
+        {"a.jpg.bmp", "a.jpg.bmp", "a.jpg.jpg"},
+        {"notes.txt", "notes.txt", "notes.txt"},
+        {"a.bmp.txt", "a.bmp.txt", "a.bmp.txt"},
+        {"/tmp/絵.v2/名前", "/tmp/絵.v2/名前.bmp", "/tmp/絵.v2/名前.jpg"},
+        {"dir/.hidden", "dir/.hidden.bmp", "dir/.hidden.jpg"},
+        {"dir/.jpg", "dir/.jpg", "dir/.jpg"},
+        {".PNG", ".PNG", ".PNG"},
+        {"dir/", "dir/", "dir/"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Bmp), QString::fromUtf8(c.bmp)) << c.typed;
+        EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Jpeg), QString::fromUtf8(c.jpeg)) << c.typed;
+    }
+}
+
+TEST(SavedName, AFolderIsKeptAsNamed) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("絵の箱.png"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(pm::savedName(folder, pm::SaveFormat::Bmp), folder);
+    EXPECT_EQ(pm::savedName(folder, pm::SaveFormat::Jpeg), folder);
+}
+
+TEST(SavedName, OnlyAnExtensionIsAPictureExtensionAlone) {
+    const struct {
+        const char* name;
+        bool only;
+    } cases[] = {{".jpg", true},   {"dir/.JPEG", true}, {"/x/.bmp", true}, {".webp", true}, {".hidden", false},
+                 {"a.jpg", false}, {"dir/", false},     {".", false},      {"", false},     {".jpg/a", false}};
+    for (const auto& c : cases) EXPECT_EQ(pm::isOnlyAnExtension(QString::fromUtf8(c.name)), c.only) << c.name;
+}
+
+class SaveCommand : public Files, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The extension the command's format writes.
+    static QString written() { return std::string(GetParam()) == "bmpsave" ? "bmp" : "jpg"; }
+};
 
 TEST_P(SaveCommand, NoAsksAgainWithThePathAndCancelWritesNothing) {
     const QString a = path("a.bmp"), b = path("b");
+    const QString aWritten = path("a." + written()), bWritten = path("b." + written());
     dialog.answers = {a, b};
     box.answers = {false, false};
     menu(GetParam());
     ASSERT_EQ(dialog.offered.size(), 3u);
     EXPECT_EQ(dialog.offered[0], QString());
-    EXPECT_EQ(dialog.offered[1], a);
-    EXPECT_EQ(dialog.offered[2], b);
-    EXPECT_EQ(box.texts, (std::vector<QString>{confirmText(a), confirmText(b)}));
+    EXPECT_EQ(dialog.offered[1], aWritten);
+    EXPECT_EQ(dialog.offered[2], bWritten);
+    EXPECT_EQ(box.texts, (std::vector<QString>{confirmText(aWritten), confirmText(bWritten)}));
     EXPECT_EQ(box.styles, (std::vector<int>{36, 36}));
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(form->ctl.fileName, b);
+    EXPECT_EQ(form->ctl.fileName, bWritten);
     // The next open offers the name last chosen.
     menu("bmpopen");
-    EXPECT_EQ(dialog.offered.back(), b);
+    EXPECT_EQ(dialog.offered.back(), bWritten);
 }
 
-TEST_P(SaveCommand, WritesUnderTheExactNameAndReplacesAnOldFile) {
+TEST_P(SaveCommand, WritesUnderTheNameWithItsExtensionAndAsksBeforeReplacing) {
     paint(form->surf);
-    const QString exact = path(QString::fromUtf8("絵の フォルダ/名前")), old = path("old.jpg");
+    const QString typed = path(QString::fromUtf8("絵の フォルダ/名前"));
+    const QString exact = typed + "." + written(), old = path("old." + written());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(exact).path()));
     {
         QFile f(old);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("previous contents");
     }
-    save(GetParam(), exact);
+    save(GetParam(), typed);
     save(GetParam(), old);
-    EXPECT_EQ(box.texts.size(), 2u);  // one question each, whether or not the file exists
-    EXPECT_EQ(QDir(QFileInfo(exact).path()).entryList(QDir::Files), QStringList{QString::fromUtf8("名前")});
-    EXPECT_EQ(entries(), (QStringList{QString::fromUtf8("old.jpg"), QString::fromUtf8("絵の フォルダ")}));
+    // A folder is no file to replace: it is asked about as a new name, and the save fails.
+    save(GetParam(), path(QString::fromUtf8("絵の フォルダ")));
+    EXPECT_EQ(box.texts, (std::vector<QString>{confirmText(exact), replaceText(old),
+                                               confirmText(path(QString::fromUtf8("絵の フォルダ")))}));
+    EXPECT_EQ(box.styles, (std::vector<int>{36, 36, 36}));
+    EXPECT_EQ(QDir(QFileInfo(exact).path()).entryList(QDir::Files), QStringList{QFileInfo(exact).fileName()});
+    EXPECT_EQ(entries(), (QStringList{"old." + written(), QString::fromUtf8("絵の フォルダ")}));
     EXPECT_FALSE(QImageReader(exact).read().isNull());
     EXPECT_FALSE(QImageReader(old).read().isNull());
     // The saved picture opens again under its non-ASCII name.
     open(exact);
     EXPECT_TRUE(form->surf.hasPicture());
     EXPECT_EQ(wi(), 4800);
+}
+
+// The last name saved under is offered by the other save with that save's
+// extension: Enter on it writes a file of its own beside the first.
+TEST_P(SaveCommand, TheOtherSaveOffersTheLastNameWithItsOwnExtension) {
+    paint(form->surf);
+    const bool bmp = std::string(GetParam()) == "bmpsave";
+    const QString first = path(bmp ? "a.jpg" : "a.bmp"), second = path("a." + written());
+    save(bmp ? "jpg80" : "bmpsave", first);
+    EXPECT_EQ(form->ctl.fileName, first);
+    save(GetParam(), kEnter);
+    EXPECT_EQ(dialog.offered.back(), second);
+    EXPECT_EQ(box.texts.back(), confirmText(second));
+    EXPECT_EQ(form->ctl.fileName, second);
+    EXPECT_EQ(QImageReader(first).format(), bmp ? "jpeg" : "bmp");
+    EXPECT_EQ(QImageReader(second).format(), bmp ? "bmp" : "jpeg");
+    EXPECT_EQ(entries(), (QStringList{"a.bmp", "a.jpg"}));
+}
+
+// A name that is nothing but an extension names no file: the dialog shows
+// again with it, nothing is asked and nothing written.
+TEST_P(SaveCommand, ANameThatIsOnlyAnExtensionAsksAgain) {
+    for (const char* typed : {".jpg", ".BMP", ".png"}) {
+        dialog.answers = {path(typed)};
+        dialog.offered.clear();
+        box.texts.clear();
+        menu(GetParam());
+        ASSERT_EQ(dialog.offered.size(), 2u) << typed;
+        EXPECT_EQ(dialog.offered[1], path(typed)) << typed;
+        EXPECT_TRUE(box.texts.empty()) << typed;
+        EXPECT_TRUE(entries().isEmpty()) << typed;
+    }
 }
 
 TEST_P(SaveCommand, AnUnwritablePlaceWritesNothingAndLosesNothing) {
@@ -678,7 +780,7 @@ TEST_P(SaveCommand, AnUnwritablePlaceWritesNothingAndLosesNothing) {
 
 TEST_P(SaveCommand, AReadOnlyFolderKeepsItsFile) {
     if (isRoot()) GTEST_SKIP() << "permissions do not bind root";
-    const QString folder = path("ro"), file = path("ro/picture.bmp");
+    const QString folder = path("ro"), file = path("ro/picture." + written());
     ASSERT_TRUE(QDir().mkpath(folder));
     {
         QFile f(file);
