@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks its control
 # fields, its files, its desktop entry, its copyright file, changelog and
-# manual pages, and lintian's verdict (any error fails; warnings are
-# listed).
+# manual pages, lintian's verdict (any error fails; warnings are listed)
+# and that the program unpacked from it keeps its settings in the user's
+# configuration folder (where an X server can be started).
 #   tests/package_check.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: package_check.sh BUILD_DIR}
@@ -67,4 +68,13 @@ lintian "$deb" >"$out/lintian.log" 2>&1 || lint=$?
 sed -n 's/^\([EW]\): /lintian \1: /p' "$out/lintian.log"
 if grep -q '^E: ' "$out/lintian.log"; then fail "lintian reports errors"; fi
 
+# The program as unpacked from the package: its folder can be written here,
+# yet its settings go to the user's folder.
+status=0
+"$(dirname "$0")/installed_settings_e2e.sh" "$out/root/usr/bin/pelumover" >"$out/settings.log" 2>&1 || status=$?
+case $status in
+  0) ;;
+  77) echo "package_check: the installed program's settings not checked: $(tail -1 "$out/settings.log")" ;;
+  *) fail "the unpacked program: $(tail -3 "$out/settings.log")" ;;
+esac
 echo "package_check: passed ($(basename "$deb"))"
