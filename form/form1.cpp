@@ -46,6 +46,12 @@ QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
     return {};
 }
 
+std::optional<bool> programFolderTakesSettings(const QString& programFolder, const QString& installMarker) {
+    if (programFolder.isEmpty() || installMarker.isEmpty()) return std::nullopt;
+    if (QFileInfo(QDir(programFolder).filePath(installMarker)).isFile()) return false;
+    return std::nullopt;
+}
+
 Settings parseSettingsLine(std::string_view line) { return parseSettingsLine(line, kBrushCount); }
 Settings readSettingsFile(const QString& path) { return readSettingsFile(path, kBrushCount); }
 

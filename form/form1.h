@@ -32,6 +32,15 @@ struct FormConfig {
 // XDG_CONFIG_HOME is ignored, as the base directory rules ask.
 QString userConfigFolder(const QString& xdgConfigHome, const QString& home);
 
+// Whether the program's folder takes the settings file, for the window
+// program whose folder is programFolder (FormConfig::folderWritable). An
+// installed copy never writes there, even where it could (as root): it is
+// installed when installMarker, a path relative to its folder that only an
+// installation holds, names a file. Anywhere else (the build tree, an
+// unpacked copy) it is unset: the folder takes the file when it can be
+// written.
+std::optional<bool> programFolderTakesSettings(const QString& programFolder, const QString& installMarker);
+
 // The settings file as this program reads it: the brush field takes the
 // numbers of the brush table's rows.
 Settings parseSettingsLine(std::string_view line);

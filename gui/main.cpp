@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
     cfg.twipsPerPixelX = tpp / scale;
     cfg.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY() / scale;
     cfg.folder = QCoreApplication::applicationDirPath();
-    // An installed program's folder is not the user's to write in.
+    // An installed program's folder is not the user's to write in, even
+    // where the file system lets this user (root) write there.
     cfg.configFolder = pm::userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    cfg.folderWritable = pm::programFolderTakesSettings(cfg.folder, QStringLiteral(PELUMOVER_INSTALL_MARKER));
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 

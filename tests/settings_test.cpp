@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +213,102 @@ TEST(SettingsPlace, WithoutAUserFolderTheProgramFolderIsTheOnlyPlace) {
     Form1 form(cfg, clock, dialog, box);
     form.startup();
     EXPECT_EQ(form.settingsPath(), root.filePath("pic-ini.dat"));
+}
+
+// The window program's settings as main() places them: an installed copy
+// (its folder beside the installation's marker) writes only to the user's
+// folder, even where its own folder can be written (by root), and reads an
+// old file beside itself only while the user's folder holds none; anywhere
+// else the program's folder takes the file when it can be written.
+TEST(SettingsPlace, AnInstalledProgramWritesOnlyToTheUserFolder) {
+    const QString marker = QStringLiteral(PELUMOVER_INSTALL_MARKER);
+    const struct {
+        const char* name;
+        const char* folder;  // the program's folder under the scratch root
+        bool installed, ownWritable, ownFile, userFile;
+        const char* readFrom;  // "own", "user" or "none"
+        const char* writeTo;   // "own" or "user"
+    } cases[] = {
+        {"build tree", "src/build", false, true, true, false, "own", "own"},
+        {"unpacked elsewhere, in a bin folder", "unpacked/bin", false, true, true, true, "own", "own"},
+        {"unpacked, read-only", "unpacked/bin", false, false, true, false, "own", "user"},
+        {"installed, writable (as root)", "prefix/bin", true, true, true, false, "own", "user"},
+        {"installed, writable, saved before", "prefix/bin", true, true, true, true, "user", "user"},
+        {"installed, read-only", "prefix/bin", true, false, true, false, "own", "user"},
+        {"installed, first run", "prefix/bin", true, true, false, false, "none", "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.ownWritable && geteuid() == 0 && !c.installed) {
+            std::printf("(as root every folder can be written: \"%s\" not checked)\n", c.name);
+            continue;
+        }
+        QTemporaryDir root;
+        const QString own = root.filePath(QString::fromUtf8(c.folder)), user = root.filePath("config/pelumover");
+        ASSERT_TRUE(QDir().mkpath(own));
+        if (c.installed) {
+            const QString mark = QDir(own).filePath(marker);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(mark).absolutePath()));
+            writeLine(mark, "marker");
+        }
+        const QString ownPath = own + "/pic-ini.dat", userPath = user + "/pic-ini.dat";
+        if (c.ownFile) writeLine(ownPath, "1,2,3,4,1,6,,,7");
+        if (c.userFile) {
+            ASSERT_TRUE(QDir().mkpath(user));
+            writeLine(userPath, "11,12,13,15,2,16,,,17");
+        }
+        QFile::Permissions ownPermissions = QFile::permissions(own);
+        if (!c.ownWritable) QFile::setPermissions(own, QFile::ReadOwner | QFile::ExeOwner);
+
+        FormConfig cfg;
+        cfg.folder = own;
+        cfg.configFolder = user;
+        cfg.folderWritable = programFolderTakesSettings(own, marker);
+        SetClock clock;
+        CancelledFileDialog dialog;
+        NoMessageBox box;
+        const std::string from = c.readFrom, to = c.writeTo;
+        {
+            Form1 form(cfg, clock, dialog, box);
+            form.startup();
+            EXPECT_EQ(form.st.vals[kRed].d(), from == "own" ? 1 : from == "user" ? 11 : 0);
+            EXPECT_EQ(form.st.dd.d(), from == "own" ? 6 : from == "user" ? 16 : 0);
+            form.st.vals[kGreen] = Num::integer(99);
+            ASSERT_EQ(form.shutdown(), QString());
+        }
+        const QString written = to == "own" ? ownPath : userPath;
+        EXPECT_TRUE(contents(written).contains(",99,")) << contents(written).constData();
+        // The old file beside an installed program stays as it was, and the
+        // next start reads what this one wrote.
+        if (to == "user") {
+            EXPECT_EQ(contents(ownPath), c.ownFile ? QByteArray("1,2,3,4,1,6,,,7\r\n") : QByteArray("(missing)"));
+        }
+        {
+            Form1 again(cfg, clock, dialog, box);
+            again.startup();
+            EXPECT_EQ(again.st.vals[kGreen].d(), 99);
+        }
+        QFile::setPermissions(own, ownPermissions);
+    }
+}
+
+// Only a file at the marker's place makes an installed program; the build
+// tree, a copy without the marker and no folder at all leave the decision to
+// whether the folder can be written.
+TEST(SettingsPlace, TheInstallMarkerDecidesWhetherTheProgramIsInstalled) {
+    const QString marker = QStringLiteral(PELUMOVER_INSTALL_MARKER);
+    QTemporaryDir root;
+    const QString bin = root.filePath("prefix/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_EQ(programFolderTakesSettings(bin, marker), std::nullopt);
+    const QString mark = QDir(bin).filePath(marker);
+    ASSERT_TRUE(QDir().mkpath(mark));  // a folder in the marker's place
+    EXPECT_EQ(programFolderTakesSettings(bin, marker), std::nullopt);
+    ASSERT_TRUE(QDir().rmdir(mark));
+    writeLine(mark, "marker");
+    EXPECT_EQ(programFolderTakesSettings(bin, marker), std::optional<bool>(false));
+    EXPECT_EQ(programFolderTakesSettings(root.filePath("prefix/other"), marker), std::nullopt);
+    EXPECT_EQ(programFolderTakesSettings(QString(), marker), std::nullopt);
 }
 
 TEST(SettingsPlace, UserConfigFolderFollowsTheBaseDirectoryRules) {
