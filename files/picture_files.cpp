@@ -128,6 +128,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
     // Pictures the size of the surface are the ones most often opened again.
     if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) {
         cv.surf.setPicture(std::move(pic));
+        cv.ctl.pictureInFile = true;
     } else {
         cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
     }
@@ -138,6 +139,7 @@ void saveBmp(Canvas& cv) {
     const QString path = confirmedSavePath(cv, kAllFiles, 1);
     if (path.isEmpty()) return;
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
     tellSaveError(cv);
 }
 
@@ -151,9 +153,11 @@ void saveJpeg(Canvas& cv, int quality) {
     const std::int32_t height = toIntEven(cv.surf.scaleHeight);
     if (writeJpegFile(cv.surf, width, height, path, quality).isEmpty()) {
         cv.ctl.saveError.clear();
+        cv.ctl.pictureInFile = true;
         return;
     }
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
     tellSaveError(cv);
 }
 
