@@ -130,6 +130,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
         cv.surf.setPicture(std::move(pic));
         cv.ctl.pictureInFile = true;
     } else {
+        cv.ctl.pictureUnread = true;
         cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
     }
     setExtentFromPicture(cv);

@@ -173,11 +173,11 @@ void Form1::openFile(const QString& path) {
     guarded([&] {
         Canvas cv = canvas();
         history_.close(surf, st);
+        startFileMarks();
         history_.open(surf, st);
-        ctl.pictureInFile = false;
         openPictureFile(cv, path);
         history_.close(surf, st);
-        if (std::exchange(ctl.pictureInFile, false)) savedState_ = history_.pictureState();
+        takeFileMarks();
     });
 }
 
@@ -216,12 +216,24 @@ void Form1::runCommand(const Command& c) {
         Canvas cv = canvas();
         // A command is a step of its own, even in the middle of a stroke.
         history_.close(surf, st);
+        startFileMarks();
         history_.open(surf, st);
-        ctl.pictureInFile = false;
         c.run(cv, c.arg);
         history_.close(surf, st);
-        if (std::exchange(ctl.pictureInFile, false)) savedState_ = history_.pictureState();
+        takeFileMarks();
     });
+}
+
+void Form1::startFileMarks() {
+    ctl.pictureInFile = ctl.pictureUnread = false;
+    unchangedBefore_ = !pictureChanged();
+}
+
+void Form1::takeFileMarks() {
+    // A file that could not be read leaves the extent recomputed from the
+    // picture there was, which the history may keep as a step of its own.
+    const bool unread = std::exchange(ctl.pictureUnread, false) && unchangedBefore_;
+    if (std::exchange(ctl.pictureInFile, false) || unread) savedState_ = history_.pictureState();
 }
 
 bool Form1::mayClose() {

@@ -126,10 +126,15 @@ private:
 
     // Runs a command of the table as a step of its own.
     void runCommand(const Command& c);
+    // Around each command or open, with no step open: takes in what it did
+    // to the picture the user has in a file.
+    void startFileMarks();
+    void takeFileMarks();
 
     PictureHistory history_;
     // The history's name of the picture last opened or saved.
     std::uint64_t savedState_ = 0;
+    bool unchangedBefore_ = false;
     FormConfig config_;
     Clock& clock_;
     FileDialog& dialog_;

@@ -215,6 +215,15 @@ TEST_F(Close, ThePictureIsChangedUntilItIsOpenedOrSaved) {
              t.form->undo();
          },
          true},
+        {"an open that fails at the start", [](Close& t) { t.form->openFile(t.path("none.bmp")); }, false},
+        {"an open command that fails after a save",
+         [](Close& t) {
+             t.stroke(10, 10, 50, 50);
+             t.save();
+             t.dialog.answers.push_back(t.path("none.bmp"));
+             t.menu("bmpopen");
+         },
+         false},
         {"an open that fails",
          [](Close& t) {
              t.stroke(10, 10, 50, 50);
