@@ -26,11 +26,18 @@ public:
     virtual QString run(const FileDialogRequest& request, const QString& rememberedName) = 0;
 };
 
+enum class Answer { Yes, No, Cancel };
+
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
     // A modal Yes/No question; true for Yes.
     virtual bool askYesNo(const QString& text, int style) = 0;
+    // A modal Yes/No/Cancel question. A box that cannot take Cancel answers
+    // it as its Yes/No question.
+    virtual Answer askYesNoCancel(const QString& text, int style) {
+        return askYesNo(text, style) ? Answer::Yes : Answer::No;
+    }
     // A modal box with only an OK button, for news the user cannot answer,
     // such as a file that could not be written. Boxes that ask nobody show
     // nothing.

@@ -1,6 +1,6 @@
 #pragma once
 // Platform services that ask nobody: a clock that reads what it is told, a
-// file dialog that is always cancelled and a Yes/No box that answers No.
+// file dialog that is always cancelled and a box that answers No.
 // For tests and benchmarks that drive the form without a window.
 #include "base/platform.h"
 

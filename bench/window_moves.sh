@@ -99,9 +99,14 @@ drive() {
   last=$(cpu_ns $pid)
   while sleep 0.2; now=$(cpu_ns $pid); [ $((now - last)) -gt 2000000 ]; do last=$now; done
   after=$last
-  # Closed through the window manager, so the program reports on its way out.
+  # Closed through the window manager, so the program reports on its way out;
+  # the question about the changed picture is answered No.
   xdotool key alt+F4
-  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 50); do
+    kill -0 $pid 2>/dev/null || break
+    if [ -n "$(x_box)" ]; then xdotool key n; sleep 0.3; fi
+    sleep 0.1
+  done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   cpu=$((after - before))

@@ -66,6 +66,12 @@ std::vector<Command> build() {
     add("clback", "背景白", kMnu, kNone, plain<backgroundWhite>);
     add("clsc", "前景消去", kMnu, kNone, plain<clearForeground>);
     add("moji", "文字挿入", kMnu, kNone, plain<showTextEntry>);
+    const auto addMove = [&](std::string name, const char* caption, HistoryMove move, bool separated) {
+        t.push_back(
+            {std::move(name), QString::fromUtf8(caption), kMnu, kNone, nullptr, 0, nullptr, 0, move, separated});
+    };
+    addMove("undo", "元に戻す", HistoryMove::Undo, true);
+    addMove("redo", "やり直し", HistoryMove::Redo, false);
 
     for (int g = 1; g <= kFilterCount; ++g) add(numbered("g", g), filterCaption(g), kGazou, kNone, runFilter, g);
     for (int m = 1; m <= kColourModeCount; ++m)

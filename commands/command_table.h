@@ -20,15 +20,20 @@ struct MenuTitle {
 using CommandFn = void (*)(Canvas& cv, int arg);
 using CheckFn = bool (*)(const MenuMarks& marks, int mark);
 
+// Items that work the undo history, which the form holds: they have no run.
+enum class HistoryMove { None, Undo, Redo };
+
 struct Command {
     std::string name;  // i1, f12, fu10, g24, jpg80, moji, ...
     QString caption;
-    int menu;     // index into menuTitles()
-    int submenu;  // index into submenuTitles(), -1 when the item sits in the menu itself
-    CommandFn run;
+    int menu;         // index into menuTitles()
+    int submenu;      // index into submenuTitles(), -1 when the item sits in the menu itself
+    CommandFn run;    // nullptr for a history move
     int arg;          // what run is given: the brush, mode, width, filter or quality number
     CheckFn checked;  // nullptr: the item never shows a check mark
     int mark;         // what checked is given
+    HistoryMove move = HistoryMove::None;
+    bool separated = false;  // a separator line comes before the item
 };
 
 std::span<const MenuTitle> menuTitles();

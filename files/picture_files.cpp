@@ -184,7 +184,9 @@ void openPictureFile(Canvas& cv, const QString& path) {
     // Pictures the size of the surface are the ones most often opened again.
     if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) {
         cv.surf.setPicture(std::move(pic));
+        cv.ctl.pictureInFile = true;
     } else {
+        cv.ctl.pictureUnread = true;
         cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
     }
     setExtentFromPicture(cv);
@@ -194,6 +196,7 @@ void saveBmp(Canvas& cv) {
     const QString path = confirmedSavePath(cv, SaveFormat::Bmp, kAllFiles, 1);
     if (path.isEmpty()) return;
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
     tellSaveError(cv);
 }
 
@@ -206,9 +209,11 @@ void saveJpeg(Canvas& cv, int quality) {
     const QImage& img = cv.surf.image();
     if (writeJpegFile(cv.surf, img.width(), img.height(), path, quality).isEmpty()) {
         cv.ctl.saveError.clear();
+        cv.ctl.pictureInFile = true;
         return;
     }
     cv.ctl.saveError = savePicture(cv.surf.image(), path);
+    cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
     tellSaveError(cv);
 }
 

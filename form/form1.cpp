@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace pm {
 
@@ -178,9 +179,11 @@ void Form1::openFile(const QString& path) {
     guarded([&] {
         Canvas cv = canvas();
         history_.close(surf, st);
+        startFileMarks();
         history_.open(surf, st);
         openPictureFile(cv, path);
         history_.close(surf, st);
+        takeFileMarks();
     });
 }
 
@@ -206,15 +209,53 @@ void Form1::clickCommand1() {
 MenuResult Form1::clickMenu(std::string_view item) {
     const Command* c = findCommand(item);
     if (!c) return MenuResult::Unknown;
+    switch (c->move) {
+    case HistoryMove::Undo: undo(); break;
+    case HistoryMove::Redo: redo(); break;
+    case HistoryMove::None: runCommand(*c); break;
+    }
+    return MenuResult::Done;
+}
+
+void Form1::runCommand(const Command& c) {
     guarded([&] {
         Canvas cv = canvas();
         // A command is a step of its own, even in the middle of a stroke.
         history_.close(surf, st);
+        startFileMarks();
         history_.open(surf, st);
-        c->run(cv, c->arg);
+        c.run(cv, c.arg);
         history_.close(surf, st);
+        takeFileMarks();
     });
-    return MenuResult::Done;
+}
+
+void Form1::startFileMarks() {
+    ctl.pictureInFile = ctl.pictureUnread = false;
+    unchangedBefore_ = !pictureChanged();
+}
+
+void Form1::takeFileMarks() {
+    // A file that could not be read leaves the extent recomputed from the
+    // picture there was, which the history may keep as a step of its own.
+    const bool unread = std::exchange(ctl.pictureUnread, false) && unchangedBefore_;
+    if (std::exchange(ctl.pictureInFile, false) || unread) savedState_ = history_.pictureState();
+}
+
+bool Form1::mayClose() {
+    // What a stroke has drawn so far is a step, as for undo.
+    guarded([&] { history_.close(surf, st); });
+    if (!pictureChanged()) return true;
+    switch (box_.askYesNoCancel(QString::fromUtf8("画像は変更されています。閉じる前に保存しますか。"),
+                                kYesNoCancelQuestion)) {
+    case Answer::Yes:
+        // A save cancelled in its dialog or one that failed keeps the window.
+        runCommand(*findCommand("bmpsave"));
+        return !pictureChanged();
+    case Answer::No: return true;
+    case Answer::Cancel: break;
+    }
+    return false;
 }
 
 }  // namespace pm

@@ -7,11 +7,18 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string_view>
 
 namespace pm {
+
+struct Command;
+
+// The question before closing a changed picture: Yes/No/Cancel with the
+// question icon.
+inline constexpr int kYesNoCancelQuestion = 35;
 
 struct FormConfig {
     int screenWidth = 1024, screenHeight = 768;  // pixels; the persistent image has this size
@@ -55,6 +62,16 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     void startup();
+    // Whether the window may close now. A picture changed since it was last
+    // opened or saved is first asked about: Yes saves it as "bmp完全保存"
+    // does and closes only once it is saved, No closes, Cancel stays.
+    bool mayClose();
+    // Whether the picture differs from the one last opened or saved (at the
+    // start, the empty one); a step still open counts as a change.
+    bool pictureChanged() const { return history_.isOpen() || history_.pictureState() != savedState_; }
+    // Whether undo or redo has a step to take.
+    bool canUndo() const { return history_.undoSteps() > 0 || history_.isOpen(); }
+    bool canRedo() const { return history_.redoSteps() > 0; }
     // Writes the settings file. Returns an empty string, or the path and reason
     // of a failure, which is also told to the user in an OK box.
     QString shutdown();
@@ -116,7 +133,17 @@ private:
         if (!st.drawing) history_.close(surf, st);
     }
 
+    // Runs a command of the table as a step of its own.
+    void runCommand(const Command& c);
+    // Around each command or open, with no step open: takes in what it did
+    // to the picture the user has in a file.
+    void startFileMarks();
+    void takeFileMarks();
+
     PictureHistory history_;
+    // The history's name of the picture last opened or saved.
+    std::uint64_t savedState_ = 0;
+    bool unchangedBefore_ = false;
     FormConfig config_;
     Clock& clock_;
     FileDialog& dialog_;

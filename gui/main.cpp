@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <QDir>
@@ -138,6 +139,14 @@ int main(int argc, char** argv) {
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.coverScreen(geo);
+    // At the end of the desktop session the window closes as by its close
+    // button, the question about a changed picture included; Cancel there
+    // asks the session to go on.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &win, [&win](QSessionManager& manager) {
+        if (win.closed() || !manager.allowsInteraction()) return;
+        if (!win.close()) manager.cancel();
+        manager.release();
+    });
     win.show();
     // A picture named on the command line opens once the window manager has
     // framed the window, so the window stays framed as on a plain start.

@@ -101,6 +101,16 @@ bool sameMarks(const MenuMarks& a, const MenuMarks& b) {
     return a.mode == b.mode && a.brush == b.brush && a.width == b.width;
 }
 
+// The keys of undo and redo; the menu shows the first of each.
+QList<QKeySequence> historyKeys(HistoryMove move) {
+    switch (move) {
+    case HistoryMove::Undo: return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    case HistoryMove::Redo: return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    case HistoryMove::None: break;
+    }
+    return {};
+}
+
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
     return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
@@ -143,9 +153,8 @@ void MainWindow::addUndoKeys() {
             sync();
         });
     };
-    add(QKeySequence(Qt::CTRL | Qt::Key_Z), &Form1::undo);
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &Form1::redo);
-    add(QKeySequence(Qt::CTRL | Qt::Key_Y), &Form1::redo);
+    for (const QKeySequence& k : historyKeys(HistoryMove::Undo)) add(k, &Form1::undo);
+    for (const QKeySequence& k : historyKeys(HistoryMove::Redo)) add(k, &Form1::redo);
 }
 
 void MainWindow::buildMenus() {
@@ -171,8 +180,15 @@ void MainWindow::buildMenus() {
             }
             m = sub;
         }
+        if (c.separated) m->addSeparator();
         QAction* a = m->addAction(c.caption);
         a->setObjectName(QString::fromStdString(c.name));
+        if (c.move != HistoryMove::None) {
+            // The keys are the window's own (addUndoKeys), so that they work
+            // whether or not the item is greyed; the menu only shows one.
+            a->setText(c.caption + u'\t' + historyKeys(c.move).value(0).toString(QKeySequence::NativeText));
+            historyItems_.push_back({c.move, a});
+        }
         a->setCheckable(c.checked != nullptr);
         const std::string name = c.name;
         // The filters work the whole image without yielding: the busy pointer
@@ -189,6 +205,15 @@ void MainWindow::buildMenus() {
         });
         actions_[name] = a;
         if (c.checked) marked_.push_back({&c, a, false});
+    }
+    // Greyed as the history stands when the menu opens, as well as after each step.
+    connect(menus[0], &QMenu::aboutToShow, this, &MainWindow::syncHistoryItems);
+}
+
+void MainWindow::syncHistoryItems() {
+    for (const HistoryItem& h : historyItems_) {
+        const bool can = h.move == HistoryMove::Undo ? form_.canUndo() : form_.canRedo();
+        if (h.action->isEnabled() != can) h.action->setEnabled(can);
     }
 }
 
@@ -297,6 +322,7 @@ void MainWindow::syncWidgets() {
         }
     }
     if (command1_->isVisibleTo(this) != ctl.command1Visible) command1_->setVisible(ctl.command1Visible);
+    syncHistoryItems();
     if (ctl.mousePointer != shownPointer_) {
         if (ctl.mousePointer == kPointerBusy) view_->setCursor(Qt::WaitCursor);
         else view_->unsetCursor();
@@ -391,8 +417,25 @@ void MainWindow::dropEvent(QDropEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (closed_) {
+        e->accept();
+        return;
+    }
+    // A second close while the question is up (the window manager again)
+    // waits for its answer.
+    if (asking_) {
+        e->ignore();
+        return;
+    }
+    asking_ = true;
+    const bool close = form_.mayClose();
+    asking_ = false;
+    if (!close) {
+        e->ignore();
+        sync();
+        return;
+    }
     e->accept();
-    if (closed_) return;
     // A settings file that cannot be written is told in a box by the form.
     form_.shutdown();
     // From here on nothing that comes in changes anything.

@@ -1,6 +1,7 @@
 #pragma once
 // The window: a thin view over the form object. Qt events become calls on
 // Form1; after each call the widgets are synced from the model.
+#include "commands/command_table.h"
 #include "form/form1.h"
 #include "gui/dirty_meter.h"
 #include "gui/dirty_tiles.h"
@@ -25,7 +26,6 @@ class QScrollBar;
 
 namespace pm {
 
-struct Command;
 class ColourSlider;
 class SurfaceView;
 
@@ -109,6 +109,15 @@ private:
         bool shown;
     };
     std::vector<MarkedItem> marked_;
+    // Undo and redo, greyed when there is nothing to undo or redo.
+    struct HistoryItem {
+        HistoryMove move;
+        QAction* action;
+    };
+    std::vector<HistoryItem> historyItems_;
+    void syncHistoryItems();
+    // The question before closing is up.
+    bool asking_ = false;
     MenuMarks shownMarks_;
     bool marksMayDiffer_ = true;
     int shownSwatch_ = -1;

@@ -82,6 +82,17 @@ bool QtMessageBox::askYesNo(const QString& text, int style) {
     return b.exec() == QMessageBox::Yes;
 }
 
+Answer QtMessageBox::askYesNoCancel(const QString& text, int style) {
+    QMessageBox b(parent_);
+    prepareMessageBox(b, text, style);
+    // Escape and the box's own close button are Cancel.
+    switch (b.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 void QtMessageBox::tell(const QString& text, int style) {
     QMessageBox b(parent_);
     prepareMessageBox(b, text, style);

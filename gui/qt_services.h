@@ -38,6 +38,7 @@ class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget*& parent) : parent_(parent) {}
     bool askYesNo(const QString& text, int style) override;
+    Answer askYesNoCancel(const QString& text, int style) override;
     void tell(const QString& text, int style) override;
 
 private:

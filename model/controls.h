@@ -68,6 +68,12 @@ public:
     // Why the last save command failed, "PATH: reason", for the window to
     // show; empty after one that succeeded. Whoever shows it empties it.
     QString saveError;
+    // Set by a save that wrote the picture to a file and by an open that read
+    // one: the picture as it is now is one the user has in a file. The form
+    // takes it after each command.
+    bool pictureInFile = false;
+    // Set by an open that could not read its file: the picture is as it was.
+    bool pictureUnread = false;
     QString fileName;  // CommonDialog1: the name chosen last, offered by the next open or save
     QImage picture2;   // Picture2: the hidden buffer the geometry filters copy the image into
 

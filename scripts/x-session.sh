@@ -17,7 +17,12 @@
 # (`el` `er` `et` `eb`). Runs FAILED "no window" when none shows.
 #   x_close FAILED
 # clicks the close button at the right of the frame's title bar and waits up
-# to 5 s for `app` to end with status 0; runs FAILED with the reason if not.
+# to 5 s for `app` to end with status 0, answering No (close without saving)
+# when the program asks about a changed picture; runs FAILED with the reason
+# if not.
+#   x_box
+# prints the first visible window of `app` other than its main window (a
+# box or a dialog), or nothing.
 #   x_test WIDTH HEIGHT PROGRAM [TOOL...]
 # the usual start of a real-input test: `skip` (exit 77) and `fail` (exit 1),
 # the tools every such test uses and TOOL..., a WIDTH x HEIGHT session, and
@@ -78,10 +83,24 @@ x_start() {
   read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 }
 
+x_box() {
+  xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -1 || true
+}
+
 x_close() {
-  local failed=$1
+  local failed=$1 box answered=
   xdotool mousemove $((cx + cw + er - 12)) $((cy - et + et / 2)) sleep 0.2 click 1
-  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 50); do
+    kill -0 "$app" 2>/dev/null || break
+    box=$(x_box)
+    if [ -n "$box" ] && [ "$box" != "$answered" ]; then
+      sleep 0.3
+      xdotool windowactivate --sync "$box" 2>/dev/null || true
+      xdotool key n
+      answered=$box
+    fi
+    sleep 0.1
+  done
   kill -0 "$app" 2>/dev/null && "$failed" "still running after the close button"
   wait "$app" || "$failed" "ended with status $?: $(tail -c 600 "$work/app.log")"
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,37 @@ TEST(MessageBoxSetUp, YesNoQuestionWithoutCaption) {
     EXPECT_EQ(b.standardButtons(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(b.defaultButton(), b.button(QMessageBox::Yes));
     EXPECT_TRUE(b.windowTitle().isEmpty());
+}
+
+// The question before closing: each button, Escape and the box's close
+// button give their answer.
+TEST(MessageBoxSetUp, YesNoCancelQuestionGivesEachAnswer) {
+    QWidget* parent = nullptr;
+    pm::QtMessageBox box(parent);
+    const struct {
+        QMessageBox::StandardButton click;  // NoButton: Escape; Close: the box's own close
+        pm::Answer answer;
+    } cases[] = {{QMessageBox::Yes, pm::Answer::Yes},
+                 {QMessageBox::No, pm::Answer::No},
+                 {QMessageBox::Cancel, pm::Answer::Cancel},
+                 {QMessageBox::NoButton, pm::Answer::Cancel},
+                 {QMessageBox::Close, pm::Answer::Cancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.click));
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b) return;
+            seen << b->text();
+            if (b->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) seen << "3";
+            if (b->icon() == QMessageBox::Question) seen << "?";
+            if (c.click == QMessageBox::NoButton) QTest::keyClick(b, Qt::Key_Escape);
+            else if (c.click == QMessageBox::Close) b->close();
+            else b->button(c.click)->click();
+        });
+        EXPECT_EQ(box.askYesNoCancel(QStringLiteral("閉じますか"), 35), c.answer);
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("閉じますか"), "3", "?"}));
+    }
 }
 
 // Answers every dialog with one path.

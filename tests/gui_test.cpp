@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,17 @@ void send(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::
     QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
+
+// Answers the question before closing as told, counting the questions; any
+// other box is answered No.
+struct CloseBox : pm::NoMessageBox {
+    pm::Answer answer = pm::Answer::No;
+    int asked = 0;
+    pm::Answer askYesNoCancel(const QString&, int) override {
+        ++asked;
+        return answer;
+    }
+};
 
 class Window : public ::testing::Test {
 protected:
@@ -52,7 +65,7 @@ protected:
     pm::FormConfig cfg;
     pm::SetClock clock;
     pm::CancelledFileDialog dialog;
-    pm::NoMessageBox box;
+    CloseBox box;
     std::unique_ptr<pm::Form1> form;
     std::unique_ptr<pm::MainWindow> win;
     bool closed = false;
@@ -404,6 +417,60 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     QTest::keyClick(win->text1(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(win->text1()->text(), QString());
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+}
+
+// "メニュー" ends with undo and redo after a separator, each showing its key
+// and greyed while there is nothing to undo or redo.
+TEST_F(Window, UndoAndRedoEndTheMenuGreyedWhenThereIsNothingToTake) {
+    auto* mnu = win->menuBar()->findChild<QMenu*>(QStringLiteral("mnu"));
+    ASSERT_NE(mnu, nullptr);
+    const QList<QAction*> items = mnu->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
+    EXPECT_EQ(items[items.size() - 2], win->action("undo"));
+    EXPECT_EQ(items.back(), win->action("redo"));
+    EXPECT_EQ(win->action("undo")->text(), QStringLiteral("元に戻す\tCtrl+Z"));
+    EXPECT_EQ(win->action("redo")->text(), QStringLiteral("やり直し\tCtrl+Shift+Z"));
+    const auto enabled = [&] { return std::pair{win->action("undo")->isEnabled(), win->action("redo")->isEnabled()}; };
+    EXPECT_EQ(enabled(), std::pair(false, false));
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
+    EXPECT_EQ(enabled(), std::pair(true, false));
+    win->action("undo")->trigger();
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);
+    EXPECT_EQ(enabled(), std::pair(false, true));
+    win->action("redo")->trigger();
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    EXPECT_EQ(enabled(), std::pair(true, false));
+    // Greyed items keep their keys working.
+    QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(enabled(), std::pair(false, true));
+    QTest::keyClick(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(win.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 0);
+    // A step taken behind the window's back shows when the menu opens.
+    form->undo();
+    EXPECT_EQ(enabled(), std::pair(true, false));
+    emit mnu->aboutToShow();
+    EXPECT_EQ(enabled(), std::pair(false, true));
+}
+
+// Closing a changed picture asks first: Cancel keeps the window open and
+// working and writes no settings; a picture undone to the start closes at once.
+TEST_F(Window, ClosingAChangedPictureAsksAndCancelKeepsTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
+    box.answer = pm::Answer::Cancel;
+    EXPECT_FALSE(win->close());
+    EXPECT_EQ(box.asked, 1);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(win->closed());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(QFile::exists(dir.filePath("pic-ini.dat")));
+    win->action("undo")->trigger();
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);
+    EXPECT_TRUE(win->close());
+    EXPECT_EQ(box.asked, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(QFile::exists(dir.filePath("pic-ini.dat")));
 }
 
 namespace {

@@ -94,7 +94,9 @@ TEST(Tables, TheMenusHoldOneItemPerRowWithItsCaption) {
     EXPECT_EQ(pm::findCommand(name("f", pm::kBrushCount)), nullptr);
     EXPECT_EQ(pm::findCommand(name("g", pm::kFilterCount + 1)), nullptr);
     EXPECT_EQ(pm::findCommand("g0"), nullptr);
-    for (const pm::Command& c : pm::commandTable()) EXPECT_NE(c.run, nullptr) << c.name;
+    // Each row runs an action or moves in the undo history, never both.
+    for (const pm::Command& c : pm::commandTable())
+        EXPECT_NE(c.run == nullptr, c.move == pm::HistoryMove::None) << c.name;
 }
 
 // The settings file takes every brush of the table and nothing past it,
@@ -183,10 +185,12 @@ TEST(Tables, TheRunnerListsTheItemsOfAMenu) {
     EXPECT_EQ(lines("jpgsave"), (std::vector<std::string>{"jpg10\t10", "jpg20\t20", "jpg40\t40", "jpg60\t60",
                                                           "jpg80\t80", "jpg100\t100"}));
     const auto menu = lines("mnu");
-    ASSERT_EQ(menu.size(), 13u);
+    ASSERT_EQ(menu.size(), 15u);
     EXPECT_EQ(menu[0], "bmpopen\t画像開く");
     EXPECT_EQ(menu[2], "jpg10\t10");
     EXPECT_EQ(menu[12], "moji\t文字挿入");
+    EXPECT_EQ(menu[13], "undo\t元に戻す");
+    EXPECT_EQ(menu[14], "redo\tやり直し");
     EXPECT_EQ(lines("fu").front(), "fu1\t1");
 
     std::ostringstream none;

@@ -71,11 +71,14 @@ private:
 class ScriptBox : public MessageBox {
 public:
     explicit ScriptBox(std::ostream& out) : out_(out) {}
-    std::deque<bool> answers;
-    bool askYesNo(const QString& text, int style) override {
+    std::deque<Answer> answers;
+    // Cancel queued for a Yes/No box answers No, as Escape does in the window.
+    bool askYesNo(const QString& text, int style) override { return askYesNoCancel(text, style) == Answer::Yes; }
+    // Unanswered, a box is answered No.
+    Answer askYesNoCancel(const QString& text, int style) override {
         out_ << "message " << text.toStdString() << " style=" << style << "\n";
-        if (answers.empty()) return false;
-        bool a = answers.front();
+        if (answers.empty()) return Answer::No;
+        const Answer a = answers.front();
         answers.pop_front();
         return a;
     }
@@ -276,8 +279,9 @@ private:
         dialog_.answers.push_back(l.rest == "cancel" ? QString() : QString::fromStdString(l.rest));
     }
     void confirm(const Line& l) {
-        if (l.w[1] != "yes" && l.w[1] != "no") throw ScriptError("confirm takes yes or no");
-        box_.answers.push_back(l.w[1] == "yes");
+        const std::string& a = l.w[1];
+        if (a != "yes" && a != "no" && a != "cancel") throw ScriptError("confirm takes yes, no or cancel");
+        box_.answers.push_back(a == "yes" ? Answer::Yes : a == "no" ? Answer::No : Answer::Cancel);
     }
     void time(const Line& l) { clock_.now = number(l.w[1]); }
     void pixel(const Line& l) {
@@ -306,7 +310,9 @@ private:
     }
     void undo(const Line&) { form_.undo(); }
     void redo(const Line&) { form_.redo(); }
+    // A changed picture is asked about first; Cancel goes on with the script.
     void close(const Line&) {
+        if (!form_.mayClose()) return;
         QString e = form_.shutdown();
         if (!e.isEmpty()) err_ << e.toStdString() << "\n";
         closed_ = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pm {
 
@@ -124,6 +125,8 @@ void PictureHistory::close(Surface& s, const PainterState& st) {
     }
     step.background = std::move(before_);
     before_ = {};
+    // The picture has changed, whether or not the step can be kept.
+    step.otherState = std::exchange(state_, ++lastState_);
     step.bytes = sizeOf(step);
     holdPicture(step.background.picture);
 
@@ -149,6 +152,8 @@ void PictureHistory::cancelOpen(Surface& s, PainterState& st) {
 }
 
 void PictureHistory::forget(Surface& s) {
+    // What an open or unfinished step did is in the picture but in no step.
+    state_ = ++lastState_;
     if (open_) {
         open_ = false;
         SurfaceJournal::of(s).take();
@@ -326,6 +331,7 @@ bool PictureHistory::exchangeLast(From& from, To& to, Surface& s, PainterState& 
     }
     step.packFailed = false;
     exchangeBackground(step, s, st);
+    std::swap(state_, step.otherState);
     step.bytes = sizeOf(step);
     bytes_ += step.bytes;
     to.push_back(std::move(step));

@@ -21,6 +21,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -50,6 +51,12 @@ public:
     // more, when there is nothing to undo or redo.
     bool undo(Surface& s, PainterState& st);
     bool redo(Surface& s, PainterState& st);
+
+    // Names the picture as the kept steps leave it: each kept step gives it a
+    // new name, undoing a step brings back the name from before it and redoing
+    // it the step's own. An open step is not counted until it closes; losing
+    // the history gives a new name, as the picture is then unknown.
+    std::uint64_t pictureState() const { return state_; }
 
     std::size_t undoSteps() const { return done_.size(); }
     std::size_t redoSteps() const { return undone_.size(); }
@@ -88,6 +95,8 @@ private:
         // The bytes of `pixels`, counted with `bytes`, so that deciding what
         // to pack never walks the tiles of every step again.
         std::size_t pixelBytes = 0;
+        // The picture's name on the other side of the step, as pictureState() gives it.
+        std::uint64_t otherState = 0;
     };
 
     // Also counts the step's pixelBytes. The background picture is left
@@ -130,6 +139,8 @@ private:
     std::vector<Step> undone_;
     bool open_ = false;
     Background before_;
+    std::uint64_t state_ = 0;
+    std::uint64_t lastState_ = 0;
 };
 
 }  // namespace pm

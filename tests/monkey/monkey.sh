@@ -305,7 +305,13 @@ for _ in $(seq 20); do
   sleep 0.1
 done
 probe_ close "$win"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+# A changed picture is asked about first: No closes without saving.
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  active=$(xdotool getactivewindow 2>/dev/null)
+  if [ -n "$active" ] && [ "$active" != "$win" ]; then xdotool key n 2>/dev/null; sleep 0.3; fi
+  sleep 0.1
+done
 if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end when its window was closed"; fi
 wait "$app_pid"; status=$?
 app_pid=

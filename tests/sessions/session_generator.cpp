@@ -215,7 +215,11 @@ public:
         if (k < 68) return line("type " + text());
         if (k < 70) return line("button");
         if (k < 72) return line(chance(g_, 0.2) ? "dialog cancel" : "dialog " + path());
-        if (k < 73) return line(chance(g_, 0.5) ? "confirm yes" : "confirm no");
+        if (k < 73) {
+            // Cancel answers the question before closing, and a Yes/No box as No.
+            static const char* const kAnswers[] = {"confirm yes", "confirm no", "confirm cancel"};
+            return line(kAnswers[uniformInt(g_, 0, 2)]);
+        }
         if (k < 78) return line("time " + time());
         if (k < 80) return line("pixel " + wholePoint());
         if (k < 82) {
