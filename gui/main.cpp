@@ -130,11 +130,14 @@ int main(int argc, char** argv) {
     cfg.folder = QCoreApplication::applicationDirPath();
     // An installed program's folder is not the user's to write in.
     cfg.configFolder = pm::userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    // The file dialog starts where the last file was opened or saved.
+    dialog.keepFolderIn(pm::programConfigFile(cfg.configFolder));
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
+    win.setOpenHandler([&dialog](const QString& file) { dialog.remember(file); });
     win.coverScreen(geo);
     win.show();
     // A picture named on the command line opens once the window manager has

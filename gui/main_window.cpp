@@ -358,6 +358,7 @@ void MainWindow::openFile(const QString& path) {
     userActed();
     form_.openFile(path);
     sync();
+    if (onOpened_) onOpened_(path);
 }
 
 void MainWindow::openWhenFramed(const QString& path) {
