@@ -38,7 +38,8 @@ open_menu() {
 pick() {  # pick MENU INDEX
   open_menu "$1"
   set -- $(popup) "$2"
-  xdotool mousemove $(($3 + $1 / 2)) $(($4 + 11 + 22 * $5)) sleep 0.15 click 1 sleep 0.3
+  # In the first column of a menu that breaks into columns.
+  xdotool mousemove $(($3 + ($1 < 100 ? $1 / 2 : 50))) $(($4 + 11 + 22 * $5)) sleep 0.15 click 1 sleep 0.3
 }
 wave() {  # wave X0 Y0 DX DY N AMPLITUDE
   local x=$1 y=$2

@@ -133,11 +133,14 @@ int main(int argc, char** argv) {
     // where the file system lets this user (root) write there.
     cfg.configFolder = pm::userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     cfg.folderWritable = pm::programFolderTakesSettings(cfg.folder, QStringLiteral(PELUMOVER_INSTALL_MARKER));
+    // The file dialog starts where the last file was opened or saved.
+    dialog.keepFolderIn(pm::programConfigFile(cfg.configFolder));
     pm::Form1 form(cfg, clock, dialog, box);
     form.startup();
 
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
+    win.setOpenHandler([&dialog](const QString& file) { dialog.remember(file); });
     win.coverScreen(geo);
     // At the end of the desktop session the window closes as by its close
     // button, the question about a changed picture included; Cancel there

@@ -47,13 +47,13 @@ int shiftOf(QMouseEvent* e) {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
-// The menus' look. A menu taller than the screen scrolls instead of breaking into columns
-// (the brush menu has 46 items): columns grow sideways and get pushed up
-// over the menu bar.
-class ScrollingMenuStyle : public QProxyStyle {
+// The menus' look. A menu taller than the screen breaks into columns, read
+// down the first and then the next, so that every item shows at once: the
+// brush menu has 46 items, the filter menu 33.
+class MenuStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
+        if (hint == SH_Menu_Scrollable) return 0;
         return QProxyStyle::styleHint(hint, opt, w, ret);
     }
     // Each title draws its own piece of the menu bar's bottom line, and on a
@@ -158,7 +158,7 @@ void MainWindow::addUndoKeys() {
 }
 
 void MainWindow::buildMenus() {
-    auto* menuStyle = new ScrollingMenuStyle;
+    auto* menuStyle = new MenuStyle;
     menuStyle->setParent(this);
     menuBar()->setStyle(menuStyle);
     std::vector<QMenu*> menus, submenus(submenuTitles().size(), nullptr);
@@ -384,6 +384,7 @@ void MainWindow::openFile(const QString& path) {
     userActed();
     form_.openFile(path);
     sync();
+    if (onOpened_) onOpened_(path);
 }
 
 void MainWindow::openWhenFramed(const QString& path) {

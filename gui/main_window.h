@@ -41,6 +41,8 @@ public:
     // Runs after the settings file is written on close; the default leaves
     // the event loop.
     void setCloseHandler(std::function<void()> h) { onClosed_ = std::move(h); }
+    // Runs after each openFile, with the file's name.
+    void setOpenHandler(std::function<void(const QString&)> h) { onOpened_ = std::move(h); }
 
     // Places the window with its whole frame, title bar included, exactly
     // over the screen, and keeps it there while the window manager frames it.
@@ -123,6 +125,7 @@ private:
     int shownSwatch_ = -1;
     int shownPointer_ = -1;
     std::function<void()> onClosed_;
+    std::function<void(const QString&)> onOpened_;
     bool syncing_ = false;
     bool closed_ = false;
     // A box saying that memory ran out is shown, or waits to be.

@@ -1,11 +1,25 @@
 #include "gui/qt_services.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
 #include <QTime>
+#include <QTreeView>
 
 namespace pm {
+
+namespace {
+
+constexpr QLatin1StringView kFolderKey("fileDialog/lastFolder");
+// Kept free around the dialog for the window manager's frame.
+constexpr int kFrameRoom = 32;
+
+}  // namespace
 
 double SystemClock::secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
 
@@ -27,7 +41,7 @@ QStringList qtNameFilters(const QString& filter) {
     return out;
 }
 
-void prepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString& name) {
+void prepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString& name, const QString& startFolder) {
     // Qt's own dialog shows each entry's text exactly; the desktop's may not.
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setOption(QFileDialog::HideNameFilterDetails);
@@ -39,7 +53,42 @@ void prepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString
     const QStringList filters = qtNameFilters(r.filter);
     d.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
+    // A remembered name brings its own folder.
     if (!name.isEmpty()) d.selectFile(name);
+    else d.setDirectory(!startFolder.isEmpty() && QFileInfo(startFolder).isDir() ? startFolder : QDir::currentPath());
+}
+
+void fitFileDialog(QFileDialog& d, const QRect& available) {
+    // The list's columns are sized for short English texts; those after the
+    // name follow what they show instead, and the name takes the rest.
+    if (auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    // Room for the places, a name of 40 characters and the other columns;
+    // the window manager's frame goes around it.
+    const QFontMetrics fm(d.font());
+    const QSize want(fm.averageCharWidth() * 120, fm.height() * 30);
+    const QSize room = available.size() - QSize(kFrameRoom, 2 * kFrameRoom);
+    d.resize(want.boundedTo(room).expandedTo(d.minimumSizeHint()));
+}
+
+QString programConfigFile(const QString& configFolder) {
+    return configFolder.isEmpty() ? QString() : QDir(configFolder).filePath(QStringLiteral("pelumover.conf"));
+}
+
+QString LastFolder::folder() const {
+    if (configFile_.isEmpty()) return {};
+    const QString folder = QSettings(configFile_, QSettings::IniFormat).value(kFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void LastFolder::remember(const QString& file) {
+    if (configFile_.isEmpty() || file.isEmpty()) return;
+    QSettings settings(configFile_, QSettings::IniFormat);
+    settings.setValue(kFolderKey, QFileInfo(file).absolutePath());
 }
 
 void prepareMessageBox(QMessageBox& b, const QString& text, int style) {
@@ -71,9 +120,13 @@ void prepareMessageBox(QMessageBox& b, const QString& text, int style) {
 
 QString QtFileDialog::run(const FileDialogRequest& r, const QString& name) {
     QFileDialog d(parent_);
-    prepareFileDialog(d, r, name);
+    prepareFileDialog(d, r, name, last_.folder());
+    const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+    if (screen) fitFileDialog(d, screen->availableGeometry());
     if (d.exec() != QDialog::Accepted) return {};
-    return d.selectedFiles().value(0);
+    QString path = d.selectedFiles().value(0);
+    last_.remember(path);
+    return path;
 }
 
 bool QtMessageBox::askYesNo(const QString& text, int style) {

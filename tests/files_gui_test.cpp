@@ -9,14 +9,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,99 @@ TEST(FileDialogSetUp, OffersTheRememberedPathInItsFolder) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QString::fromUtf8("絵"));
     EXPECT_EQ(d.selectedFiles().value(0), name);
+}
+
+// Where the dialog starts: a remembered name brings its folder; without one
+// the folder kept from the last run, unless it is gone.
+TEST(FileDialogSetUp, StartsInTheNamesFolderElseTheKeptOneElseTheCurrentOne) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QString::fromUtf8("前の絵"));
+    const QString named = dir.filePath(QString::fromUtf8("名前の方"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(QDir().mkpath(named));
+    const QString current = QDir::currentPath();
+    struct Case {
+        const char* what;
+        QString name, startFolder, want;
+    } cases[] = {
+        {"the kept folder", {}, kept, kept},
+        {"a kept folder that is gone", {}, dir.filePath("gone"), current},
+        {"a kept file, not a folder", {}, QStringLiteral(PELUMOVER_PICTURE_DIR "/picture.png"), current},
+        {"nothing kept", {}, {}, current},
+        {"a remembered name", named + QString::fromUtf8("/絵.bmp"), kept, named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFileDialog d;
+        pm::prepareFileDialog(d, {false, QString::fromUtf8(kJpegFilter), 1, 4}, c.name, c.startFolder);
+        EXPECT_EQ(QDir(d.directory()).canonicalPath(), QDir(c.want).canonicalPath());
+    }
+}
+
+TEST(LastFolder, KeptInTheProgramsOwnFileForTheNextRun) {
+    QTemporaryDir dir;
+    const QString config = pm::programConfigFile(dir.filePath("config/pelumover"));
+    EXPECT_EQ(QFileInfo(config).fileName(), QStringLiteral("pelumover.conf"));
+    const QString pictures = dir.filePath(QString::fromUtf8("絵/猫"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_TRUE(pm::LastFolder(config).folder().isEmpty());
+    pm::LastFolder(config).remember(pictures + QString::fromUtf8("/猫.bmp"));
+    // Another run reads it back; its config folder was made for it.
+    EXPECT_EQ(pm::LastFolder(config).folder().toStdString(), pictures.toStdString());
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    EXPECT_TRUE(pm::LastFolder(config).folder().isEmpty());
+    // Without a config folder nothing is kept, and nothing is written.
+    EXPECT_TRUE(pm::programConfigFile(QString()).isEmpty());
+    pm::LastFolder none{QString()};
+    none.remember(dir.filePath("a.bmp"));
+    EXPECT_TRUE(none.folder().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pelumover.conf")));
+}
+
+// Qt sizes the list's columns for short English texts ("128.88 GB",
+// "10/29/81 02:02PM"), which cuts longer sizes, types and dates.
+TEST(FileDialogSetUp, ShowsTheColumnsWholeWithinTheScreen) {
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QString::fromUtf8("大きな写真のファイル名.bmp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(448000, 'x'));  // 437.50 KiB
+    }
+    const QRect screen(0, 0, 1024, 600);
+    QFileDialog d;
+    pm::prepareFileDialog(d, {false, QString::fromUtf8(kJpegFilter), 1, 4}, {}, dir.path());
+    auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    // The dialog brings back the columns of its last use (from Qt's own
+    // settings file): each starts too narrow here, whatever that was.
+    for (int c = 0; c < list->header()->count(); ++c) {
+        list->header()->setSectionResizeMode(c, QHeaderView::Interactive);
+        list->header()->resizeSection(c, 30);
+    }
+    pm::fitFileDialog(d, screen);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_LE(d.width(), screen.width());
+    EXPECT_LE(d.height(), screen.height());
+    const QHeaderView* header = list->header();
+    QStyleOptionViewItem item;
+    item.initFrom(list->viewport());
+    item.font = list->font();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        SCOPED_TRACE(c);
+        total += header->sectionSize(c);
+        if (c == 0) continue;
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex at = list->model()->index(row, c, list->rootIndex());
+            EXPECT_GE(header->sectionSize(c), list->itemDelegate()->sizeHint(item, at).width())
+                << "cut: " << at.data().toString().toStdString();
+        }
+    }
+    // The name keeps a useful width, and no column runs past the list.
+    EXPECT_GE(header->sectionSize(0), QFontMetrics(list->font()).averageCharWidth() * 20);
+    EXPECT_LE(total, list->viewport()->width());
 }
 
 TEST(MessageBoxSetUp, YesNoQuestionWithoutCaption) {
@@ -245,6 +341,30 @@ TEST(WindowDrop, OpensAsTheOpenCommandWithThatNameChosen) {
     const Opened failed = openThrough(true, text, dir.path());
     EXPECT_EQ(failed.wi, 0);
     EXPECT_NE(failed.image.pixel(200, 155), failed.image.pixel(5, 295));
+}
+
+// A dropped picture counts as one opened: the dialog of the next run starts in its folder.
+TEST(WindowDrop, TheDroppedFilesFolderIsKeptForTheDialog) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("落とした絵"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString picture = folder + QStringLiteral("/picture.png");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELUMOVER_PICTURE_DIR "/picture.png"), picture));
+    const QString config = pm::programConfigFile(dir.filePath("config"));
+    {
+        ShownForm shown(dir.path(), 400, 300);
+        pm::LastFolder last(config);
+        shown.winPtr->setOpenHandler([&last](const QString& file) { last.remember(file); });
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(picture)});
+        QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(shown.winPtr.get(), &enter);
+        QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(shown.winPtr.get(), &drop);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.formPtr->ctl.fileName.toStdString(), picture.toStdString());
+    }
+    EXPECT_EQ(pm::LastFolder(config).folder().toStdString(), folder.toStdString());
 }
 
 TEST(WindowDrop, RefusesWhatIsNotALocalFile) {

@@ -97,6 +97,43 @@ TEST_F(Window, CaptionAndMenusInOrder) {
     EXPECT_EQ(win->slider(2)->geometry(), QRect(16, 16, 49, 17));
 }
 
+// A menu taller than the screen (the offscreen one is 800 x 600; the brush
+// menu has 46 items, the filters 33) shows every item at once in columns,
+// read down each column and then the next, none off the screen.
+TEST_F(Window, EveryMenuShowsAllItsItemsAtOnceInColumnsOnTheScreen) {
+    const QRect screen = win->screen()->availableGeometry();
+    ASSERT_LT(screen.height(), 46 * 20) << "the screen is tall enough for the brush menu in one column";
+    std::vector<QMenu*> menus;
+    for (QAction* title : win->menuBar()->actions()) menus.push_back(title->menu());
+    menus.push_back(win->findChild<QMenu*>(QStringLiteral("jpgsave")));
+    int columns = 0;
+    for (QMenu* m : menus) {
+        ASSERT_NE(m, nullptr);
+        SCOPED_TRACE(m->title().toStdString());
+        m->popup(win->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+        const QRect shown = m->geometry();
+        EXPECT_TRUE(screen.contains(shown))
+            << "menu at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        QRect before;
+        for (QAction* a : m->actions()) {
+            SCOPED_TRACE(a->text().toStdString());
+            const QRect r = m->actionGeometry(a);
+            EXPECT_TRUE(m->rect().contains(r)) << "item at " << r.y() << " in a menu " << m->height() << " tall";
+            EXPECT_FALSE(r.isEmpty());
+            if (!before.isNull()) {
+                const bool below = r.x() == before.x() && r.top() > before.top();
+                const bool nextColumn = r.x() > before.x() && r.top() < before.top();
+                EXPECT_TRUE(below || nextColumn) << "after the item at " << before.x() << "," << before.y();
+                if (nextColumn) ++columns;
+            }
+            before = r;
+        }
+        m->hide();
+    }
+    EXPECT_GT(columns, 0) << "no menu broke into columns";
+}
+
 TEST_F(Window, ADragWithAnyButtonDrawsAndTheMarksFollowOnTheNextMove) {
     win->action("fu10")->trigger();
     win->action("f0")->trigger();

@@ -71,13 +71,14 @@ pixel() {  # pixel X Y of the last screenshot as "r,g,b"
 }
 
 # Menus: a click on the title, then on the item, placed from the popup's own
-# window (items of one height; the brush menu scrolls, from its top).
+# window (items of one height, from its top; the brush menu breaks into
+# columns, and the items clicked are in its first).
 titles=(35 97 153 215 276)  # メニュー 画像処理 色選択 描画筆選択 筆太さ, centred
 popups() { xwininfo -root -tree | awk '/"pelumover": \("pelumover" "pelumover"\)/ { print $(NF-1) }' | sed 's/[x+]/ /g'; }
 itemh=22
 click_item() {  # click_item "W H X Y" INDEX
   set -- $1 $2
-  xdotool mousemove $(($3 + $1 / 2)) $(($4 + itemh / 2 + itemh * $5)) sleep 0.15 click 1 sleep 0.3
+  xdotool mousemove $(($3 + ($1 < 100 ? $1 / 2 : 50))) $(($4 + itemh / 2 + itemh * $5)) sleep 0.15 click 1 sleep 0.3
 }
 pick() {  # pick MENU INDEX [SUBINDEX]: the item's place in its menu, from 0
   xdotool mousemove "${titles[$1]}" $((vy - 10)) sleep 0.15 click 1

@@ -50,8 +50,10 @@ IFS=, read -r red green blue < <(pixel $((vx + 68)) $((vy + 30)))
 # (a menu opened from the keyboard starts on its first item).
 xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
   key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2 key Return sleep 0.3
+# The brush menu is two columns on this screen: Right goes to its second
+# column first, then on to the next menu.
 xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
-  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2
+  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2
 for _ in 1 2 3 4 5 6 7; do xdotool key Down sleep 0.05; done
 xdotool key Return sleep 0.3
 
