@@ -1,9 +1,12 @@
 #include "files/picture_files.h"
 
+#include "files/heif_reader.h"
 #include "files/image_file.h"
 #include "files/jpeg_reader.h"
 #include "files/jpeg_writer.h"
+#include "files/jxl_reader.h"
 #include "files/picture_memory.h"
+#include "files/tga_reader.h"
 
 #include "base/regular_file.h"
 
@@ -19,6 +22,11 @@ namespace pm {
 namespace {
 
 const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
+// The open dialog's: every file first, then the formats the image reader
+// alone would not take.
+const char kOpenFiles[] =
+    "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
+    "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|";
 const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
 const char kConfirm[] = "の保存を続行しますか。";
 const char kNotSaved[] = "保存できませんでした。";
@@ -93,13 +101,37 @@ std::unique_ptr<RegularFile> openPictureByName(const QString& path) {
     return nullptr;
 }
 
+// The file decoded by one of the readers beside the image reader's: Targa
+// kinds it refuses, HEIF and AVIF, JPEG XL. Each knows its files by their
+// first bytes; a file larger than the allocation limit is none of them.
+std::optional<QImage> readOtherPicture(QIODevice& file) {
+    const qint64 size = file.size();
+    if (size <= 0 || size > (qint64(kPictureLimitMb) << 20) || !file.seek(0)) return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (data.size() != size) return std::nullopt;
+    if (looksLikeHeif(data)) return readHeif(data);
+    if (looksLikeJxl(data)) return readJxl(data);
+    if (looksLikeTga(data)) return readTga(data);
+    return std::nullopt;
+}
+
+// The picture as the image reader gives it, or as the other readers do
+// when it gives none.
+std::optional<QImage> decodePicture(RegularFile& file, QSize readyUpTo) {
+    QImageReader reader(&file);
+    QImage img = decodeTarget(reader, readyUpTo);
+    if (decodedDirectly(reader, img)) return img;
+    if (reader.read(&img) && !img.isNull()) return img;
+    return readOtherPicture(file);
+}
+
 std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
     const std::unique_ptr<RegularFile> file = openPictureByName(path);
     if (!file) return std::nullopt;
-    QImageReader reader(file.get());
-    QImage img = decodeTarget(reader, readyUpTo);
-    if (!decodedDirectly(reader, img) && (!reader.read(&img) || img.isNull())) return std::nullopt;
+    std::optional<QImage> decoded = decodePicture(*file, readyUpTo);
+    if (!decoded) return std::nullopt;
+    const QImage& img = *decoded;
     // One pixel layout for every format, so later repaints need no conversion.
     QImage picture =
         img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -115,7 +147,7 @@ std::optional<QImage> loadPicture(const QString& path) { return readPicture(path
 QString savePicture(const QImage& image, const QString& path) { return writeImageFile(image, path, "bmp"); }
 
 void openPicture(Canvas& cv) {
-    const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
+    const FileDialogRequest request{false, QString::fromUtf8(kOpenFiles), 1, kHideReadOnly};
     const QString path = cv.dialog.run(request, cv.ctl.fileName);
     if (path.isEmpty()) return;
     openPictureFile(cv, path);
