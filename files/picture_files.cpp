@@ -31,6 +31,7 @@ const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*
 const char kConfirm[] = "の保存を続行しますか。";
 const char kNotSaved[] = "保存できませんでした。";
 const char kNotOpened[] = "を開けませんでした。";
+const char kShrink[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
 
 // Tells of a save that failed; reason is "PATH: reason", naming the file.
 void tellSaveError(Canvas& cv) {
@@ -140,6 +141,41 @@ std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     return picture;
 }
 
+bool largerThan(QSize picture, QSize surface) {
+    return picture.width() > surface.width() || picture.height() > surface.height();
+}
+
+}  // namespace
+
+QSize fittedSize(QSize picture, QSize surface) {
+    if (!largerThan(picture, surface) || surface.isEmpty()) return picture;
+    QSize fitted = picture.scaled(surface, Qt::KeepAspectRatio);
+    return fitted.expandedTo(QSize(1, 1));
+}
+
+QImage shrunkToFit(const QImage& picture, QSize surface) {
+    const QSize fitted = fittedSize(picture.size(), surface);
+    if (fitted == picture.size()) return picture;
+    // Qt's smooth scaling averages every source pixel a target pixel covers
+    // when it shrinks, so fine detail turns into its mean colour.
+    QImage shrunk = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (shrunk.isNull()) throw std::bad_alloc();
+    return shrunk.format() == picture.format() ? shrunk : shrunk.convertToFormat(picture.format());
+}
+
+namespace {
+
+// The picture at path; one larger than the surface in either direction is
+// shrunk to fit it when the user says so.
+std::optional<QImage> readPictureToFit(Canvas& cv, const QString& path) {
+    const QSize surface = cv.surf.image().size();
+    // Pictures the size of the surface are the ones most often opened again.
+    std::optional<QImage> pic = readPicture(path, surface);
+    if (pic && largerThan(pic->size(), surface) && cv.box.askYesNo(QString::fromUtf8(kShrink), kYesNoQuestion))
+        pic = shrunkToFit(*pic, surface);
+    return pic;
+}
+
 }  // namespace
 
 std::optional<QImage> loadPicture(const QString& path) { return readPicture(path, QSize()); }
@@ -157,8 +193,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
     // The dialog offers this name the next time, as if it had been chosen there.
     cv.ctl.fileName = path;
     cv.ctl.windowToScreenSize = true;
-    // Pictures the size of the surface are the ones most often opened again.
-    if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) {
+    if (std::optional<QImage> pic = readPictureToFit(cv, path)) {
         cv.surf.setPicture(std::move(pic));
     } else {
         cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);

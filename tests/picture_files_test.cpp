@@ -398,6 +398,76 @@ TEST_F(Files, AFileThatCannotBeReadIsNotAPicture) {
     EXPECT_EQ(wi(), 0);
 }
 
+// ---- Pictures larger than the surface ----
+
+const char kShrinkQuestion[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
+
+struct FitCase {
+    QSize picture;
+    QSize fitted;  // on the 320 x 240 surface
+};
+
+class OpenLarger : public Files, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(OpenLarger, YesShrinksItToFitWithItsProportions) {
+    const FitCase c = GetParam();
+    box.answers.push_back(true);
+    open(picture(c.picture.width(), c.picture.height()));
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], QString::fromUtf8(kShrinkQuestion));
+    EXPECT_EQ(box.styles[0], 36);
+    ASSERT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(form->surf.picture()->size(), c.fitted);
+    EXPECT_EQ(wi(), c.fitted.width() * 15);
+    EXPECT_EQ(he(), c.fitted.height() * 15);
+    EXPECT_EQ(pixel(c.fitted.width() - 1, c.fitted.height() - 1), kRed);
+}
+
+TEST_P(OpenLarger, NoOpensItAtItsSize) {
+    const FitCase c = GetParam();
+    box.answers.push_back(false);
+    open(picture(c.picture.width(), c.picture.height()));
+    EXPECT_EQ(box.texts.size(), 1u);
+    ASSERT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(form->surf.picture()->size(), c.picture);
+    EXPECT_EQ(wi(), std::min(c.picture.width(), 320) * 15);
+    EXPECT_EQ(he(), std::min(c.picture.height(), 240) * 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OpenLarger,
+                         ::testing::Values(FitCase{{640, 480}, {320, 240}}, FitCase{{4000, 100}, {320, 8}},
+                                           FitCase{{100, 1000}, {24, 240}}, FitCase{{321, 240}, {320, 239}},
+                                           FitCase{{320, 241}, {318, 240}}, FitCase{{5000, 3}, {320, 1}}),
+                         [](const auto& test) {
+                             return std::to_string(test.param.picture.width()) + "x" +
+                                    std::to_string(test.param.picture.height());
+                         });
+
+TEST_F(Files, APictureThatFitsAsksNothing) {
+    for (const QSize size : {QSize(320, 240), QSize(320, 10), QSize(5, 240)}) {
+        open(picture(size.width(), size.height()));
+        EXPECT_EQ(form->surf.picture()->size(), size);
+    }
+    EXPECT_TRUE(box.texts.empty());
+}
+
+// Shrunk a lot, a pattern finer than a target pixel becomes its mean colour
+// everywhere, as an average over the area each target pixel covers gives it;
+// a filter that samples a few source pixels leaves stripes.
+TEST_F(Files, ShrinkingAveragesTheAreaEachPixelCovers) {
+    QImage fine(320 * 7, 240 * 7, QImage::Format_RGB32);
+    for (int y = 0; y < fine.height(); ++y)
+        for (int x = 0; x < fine.width(); ++x) fine.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(fine.save(path("fine.png")));
+    box.answers.push_back(true);
+    open(path("fine.png"));
+    ASSERT_EQ(form->surf.picture()->size(), QSize(320, 240));
+    int worst = 0;
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 320; x += 3) worst = std::max(worst, std::abs((pixel(x, y) & 255) - 128));
+    EXPECT_LE(worst, 12);
+}
+
 struct FormatCase {
     const char* file;
     int right;      // packed colour of the right half; the left half is white
