@@ -51,7 +51,7 @@ QColorSpace profileSpace(const heif_image_handle* handle) {
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx* nclx = nullptr;
         if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) return {};
-        const QColorSpace space = nclxSpace(*nclx);
+        QColorSpace space = nclxSpace(*nclx);
         heif_nclx_color_profile_free(nclx);
         return space;
     }

@@ -105,16 +105,20 @@ std::unique_ptr<RegularFile> openPictureByName(const QString& path) {
 
 // The file decoded by one of the readers beside the image reader's: Targa
 // kinds it refuses, HEIF and AVIF, JPEG XL. Each knows its files by their
-// first bytes; a file larger than the allocation limit is none of them.
+// first bytes, and only a file one of them knows is read whole; a file
+// larger than the allocation limit is none of them.
 std::optional<QImage> readOtherPicture(QIODevice& file) {
     const qint64 size = file.size();
     if (size <= 0 || size > (qint64(kPictureLimitMb) << 20) || !file.seek(0)) return std::nullopt;
+    const QByteArray head = file.read(64);
+    std::optional<QImage> (*read)(const QByteArray&) = nullptr;
+    if (looksLikeHeif(head)) read = readHeif;
+    else if (looksLikeJxl(head)) read = readJxl;
+    else if (looksLikeTga(head)) read = readTga;
+    if (!read || !file.seek(0)) return std::nullopt;
     const QByteArray data = file.readAll();
     if (data.size() != size) return std::nullopt;
-    if (looksLikeHeif(data)) return readHeif(data);
-    if (looksLikeJxl(data)) return readJxl(data);
-    if (looksLikeTga(data)) return readTga(data);
-    return std::nullopt;
+    return read(data);
 }
 
 bool largerThan(QSize picture, QSize surface) {
