@@ -73,6 +73,9 @@ QImage decodeTarget(QImageReader& reader, QSize readyUpTo) {
     QSize size = reader.size();
     // A BMP stored top row first declares a negative height.
     if (name == "bmp" && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
+    // No image of no size; and the JPEG plugin's pixel layout of a header
+    // it could not read is not a value of the enumeration at all.
+    if (size.width() <= 0 || size.height() <= 0) return {};
     const QImage::Format format = reader.imageFormat();
     const bool keepReady =
         format == QImage::Format_RGB32 && size.width() <= readyUpTo.width() && size.height() <= readyUpTo.height();
