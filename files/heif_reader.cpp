@@ -3,14 +3,19 @@
 #include "files/picture_colour.h"
 #include "files/picture_memory.h"
 
+#include <QImageReader>
+
 #include <libheif/heif.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace pm {
 
 namespace {
+
+constexpr std::uint64_t kBytesPerPixelInAll = 10;
 
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
@@ -81,9 +86,15 @@ std::optional<QImage> readHeif(const QByteArray& data) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     // The size the header declares is checked against the limit before the
-    // codec allocates anything for the pixels.
+    // codec allocates anything for the pixels. Besides the picture made here
+    // (4 bytes a pixel), the codec holds its decoded planes (at least 1.5)
+    // and their conversion to interleaved RGB (3 or 4): 10 bytes a pixel in
+    // all must stay within the limit.
     const QSize declared(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
-    if (zeroedImage(declared, format, false).isNull()) return std::nullopt;
+    if (declared.width() <= 0 || declared.height() <= 0 ||
+        std::uint64_t(declared.width()) * std::uint64_t(declared.height()) * kBytesPerPixelInAll >
+            std::uint64_t(QImageReader::allocationLimit()) << 20)
+        return std::nullopt;
 
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,

@@ -306,7 +306,8 @@ struct LimitCase {
     const char* name;
     QByteArray (*bytes)();
     std::optional<QImage> (*read)(const QByteArray&);
-    int opensAtMb;  // the codec's own working memory counts where it is counted
+    int refusedAtMb;  // the codec's own working memory counts where it is counted
+    int opensAtMb;
 };
 
 class ReaderLimit : public ::testing::TestWithParam<LimitCase> {};
@@ -316,7 +317,7 @@ TEST_P(ReaderLimit, APictureOverTheLimitIsRefusedAndOneUnderItOpens) {
     const LimitCase c = GetParam();
     const QByteArray bytes = c.bytes();
     const int before = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);
+    QImageReader::setAllocationLimit(c.refusedAtMb);
     const bool openedOver = c.read(bytes).has_value();
     QImageReader::setAllocationLimit(c.opensAtMb);
     const std::optional<QImage> under = c.read(bytes);
@@ -338,10 +339,10 @@ QByteArray bigTga() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReaderLimit,
-                         ::testing::Values(LimitCase{"heic", [] { return sample("big.heic"); }, pm::readHeif, 2},
-                                           LimitCase{"avif", [] { return sample("big.avif"); }, pm::readHeif, 2},
-                                           LimitCase{"jxl", [] { return sample("big.jxl"); }, pm::readJxl, 32},
-                                           LimitCase{"tga", bigTga, pm::readTga, 2}),
+                         ::testing::Values(LimitCase{"heic", [] { return sample("big.heic"); }, pm::readHeif, 2, 4},
+                                           LimitCase{"avif", [] { return sample("big.avif"); }, pm::readHeif, 2, 4},
+                                           LimitCase{"jxl", [] { return sample("big.jxl"); }, pm::readJxl, 1, 32},
+                                           LimitCase{"tga", bigTga, pm::readTga, 1, 2}),
                          [](const auto& test) { return testName(test.param.name); });
 
 // ---- Damaged files ----
