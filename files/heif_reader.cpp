@@ -55,9 +55,10 @@ QColorSpace profileSpace(const heif_image_handle* handle) {
     }
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx* nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) return {};
-        QColorSpace space = nclxSpace(*nclx);
-        heif_nclx_color_profile_free(nclx);
+        const bool read = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+        // The profile is ours to free even when the call reports an error.
+        QColorSpace space = read && nclx ? nclxSpace(*nclx) : QColorSpace();
+        if (nclx) heif_nclx_color_profile_free(nclx);
         return space;
     }
     default: return {};
