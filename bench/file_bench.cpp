@@ -3,6 +3,7 @@
 // image library directly on the same pixels and the same folder, and the
 // JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
+#include "files/picture_files.h"
 #include "form/form1.h"
 
 #include <type_traits>
@@ -227,6 +228,77 @@ void BM_OpenBesideDecode(benchmark::State& state) {
     state.SetLabel("jpeg 80");
 }
 
+// A switchable answer to every question.
+struct AnswerBox : pm::MessageBox {
+    bool answer = false;
+    bool askYesNo(const QString&, int) override { return answer; }
+};
+
+// One picture at any size: gradients with fine detail, as the surface above.
+QImage photo(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* r = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const double v = double(y) / h;
+        for (int x = 0; x < w; ++x) {
+            const double u = double(x) / w;
+            const int blue = static_cast<int>(127 + 120 * std::sin(u * 96) * std::cos(v * 32)) ^ ((x * y) & 7);
+            r[x] = qRgb(static_cast<int>(u * 255), static_cast<int>(v * 255), blue & 255);
+        }
+    }
+    return img;
+}
+
+// A 6000 x 4000 JPEG opened on a 1920 x 1080 surface at its size (No to the
+// question) and shrunk to fit (Yes), beside a 1920 x 1080 JPEG of the same
+// content opened as usual and the large one decoded whole as an open without
+// the question would: each timed on its own in turns, as above; the counters
+// are medians and the ratios to the surface-sized open.
+void BM_OpenLargeJpeg(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.jpg"), large = dir.filePath("large.jpg");
+    photo(1920, 1080).save(small, "jpeg", 80);
+    photo(6000, 4000).save(large, "jpeg", 80);
+    pm::SetClock clock;
+    FixedDialog dialog;
+    AnswerBox box;
+    pm::FormConfig cfg;
+    cfg.screenWidth = 1920;
+    cfg.screenHeight = 1080;
+    cfg.folder = dir.path();
+    pm::Form1 form(cfg, clock, dialog, box);
+    form.startup();
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto open = [&](const QString& path, bool shrink) {
+        dialog.path = path;
+        box.answer = shrink;
+        const auto t0 = Clock::now();
+        form.clickMenu("bmpopen");
+        const double took = ms(Clock::now() - t0);
+        form.history().settle(form.surf);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return took;
+    };
+    std::vector<double> surface, atSize, shrunk, whole;
+    for (auto _ : state) {
+        surface.push_back(open(small, false));
+        atSize.push_back(open(large, false));
+        shrunk.push_back(open(large, true));
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(pm::loadPicture(large));
+        whole.push_back(ms(Clock::now() - t0));
+    }
+    const double s = medianMs(surface), a = medianMs(atSize), h = medianMs(shrunk), w = medianMs(whole);
+    state.counters["1920x1080_ms"] = s;
+    state.counters["6000x4000_at_size_ms"] = a;
+    state.counters["6000x4000_shrunk_ms"] = h;
+    state.counters["6000x4000_whole_ms"] = w;
+    state.counters["at_size/1920x1080"] = s > 0 ? a / s : 0;
+    state.counters["shrunk/1920x1080"] = s > 0 ? h / s : 0;
+    state.SetLabel("jpeg 80");
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -236,6 +308,7 @@ BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBesideDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLargeJpeg)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 // The codec's header wants the standard types declared first.
@@ -87,11 +88,21 @@ void noteOtherMarkers(j_decompress_ptr info) {
 }
 
 constexpr JDIMENSION kRowsPerCall = 16;
+// Columns decoded past a narrower part's right edge: cropped at the edge,
+// the codec smooths the chroma of the last columns as if nothing followed,
+// unlike a whole decode; two of the widest blocks beyond it, it never does.
+constexpr JDIMENSION kCropMargin = 32;
+
+// Rows of the cropped width, for a part narrower than what is decoded.
+struct RowBuffer {
+    uchar* bits = nullptr;
+    JDIMENSION width = 0;  // pixels each row holds
+};
 
 // A failure jumps back into this frame from inside the codec: nothing here
 // has a destructor, and nothing set after the jump point is read after it.
 bool decodeRows(jpeg_decompress_struct& info, Failure& failure, FileSource& src, uchar* bits, qsizetype stride,
-                int width, int height) {
+                int width, int height, JpegPart part, RowBuffer wide) {
     if (setjmp(failure.jump)) return false;
     jpeg_create_decompress(&info);
     info.src = &src;
@@ -102,19 +113,42 @@ bool decodeRows(jpeg_decompress_struct& info, Failure& failure, FileSource& src,
         return false;
     // Blue, green, red and a padding byte of 0xff: RGB32's layout in memory.
     info.out_color_space = JCS_EXT_BGRX;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(part.denominator);
     jpeg_calc_output_dimensions(&info);
-    if (info.output_width != static_cast<JDIMENSION>(width) || info.output_height != static_cast<JDIMENSION>(height) ||
-        info.output_components != 4)
+    const auto w = static_cast<JDIMENSION>(width), h = static_cast<JDIMENSION>(height);
+    if (info.output_components != 4) return false;
+    if (part.corner ? (info.output_width < w || info.output_height < h)
+                    : (info.output_width != w || info.output_height != h))
         return false;
     jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
+    if (info.output_width > w + kCropMargin) {
+        // The codec then decodes only the blocks the part and its margin need.
+        JDIMENSION left = 0, cropped = w + kCropMargin;
+        jpeg_crop_scanline(&info, &left, &cropped);
+        if (left != 0 || info.output_width < w + kCropMargin) return false;
+    }
+    const bool narrower = info.output_width > w;
+    if (narrower && info.output_width > wide.width) return false;
+    while (info.output_scanline < h) {
         JSAMPROW rows[kRowsPerCall];
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min(kRowsPerCall, info.output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i) rows[i] = bits + static_cast<qsizetype>(first + i) * stride;
-        if (jpeg_read_scanlines(&info, rows, count) == 0) return false;
+        const JDIMENSION count = std::min(kRowsPerCall, h - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = narrower ? wide.bits + static_cast<qsizetype>(i) * wide.width * 4
+                               : bits + static_cast<qsizetype>(first + i) * stride;
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows, count);
+        if (got == 0) return false;
+        if (narrower)
+            for (JDIMENSION i = 0; i < got; ++i)
+                std::memcpy(bits + static_cast<qsizetype>(first + i) * stride, rows[i], std::size_t(w) * 4);
     }
-    jpeg_finish_decompress(&info);
+    // The rows below the part are never decoded.
+    if (info.output_scanline < info.output_height) {
+        jpeg_abort_decompress(&info);
+    } else {
+        jpeg_finish_decompress(&info);
+    }
     return true;
 }
 
@@ -138,8 +172,11 @@ bool decodePlainJpeg(const QString& path, QImage& target) {
     return file.open(QIODevice::ReadOnly) && decodePlainJpeg(file, target);
 }
 
-bool decodePlainJpeg(QIODevice& file, QImage& target) {
+bool decodePlainJpeg(QIODevice& file, QImage& target) { return decodePlainJpeg(file, target, JpegPart{}); }
+
+bool decodePlainJpeg(QIODevice& file, QImage& target, JpegPart part) {
 #ifdef JCS_EXTENSIONS
+    if (part.denominator != 1 && part.denominator != 2 && part.denominator != 4 && part.denominator != 8) return false;
     if (target.isNull() || target.format() != QImage::Format_RGB32) return false;
     // The decode reads from the start; the device is left where it was.
     const qint64 start = file.pos();
@@ -160,8 +197,17 @@ bool decodePlainJpeg(QIODevice& file, QImage& target) {
     info.err = jpeg_std_error(&failure);
     failure.error_exit = stopDecode;
     failure.output_message = keepWarning;
+    // Room for the rows of a part narrower than the picture, with its margin.
+    RowBuffer wide;
+    std::unique_ptr<uchar[]> wideRows;
+    if (part.corner) {
+        wide.width = static_cast<JDIMENSION>(target.width()) + kCropMargin + 64;
+        wideRows = std::make_unique<uchar[]>(std::size_t(wide.width) * 4 * kRowsPerCall);
+        wide.bits = wideRows.get();
+    }
     uchar* const bits = target.bits();
-    const bool decoded = decodeRows(info, failure, *src, bits, target.bytesPerLine(), target.width(), target.height());
+    const bool decoded =
+        decodeRows(info, failure, *src, bits, target.bytesPerLine(), target.width(), target.height(), part, wide);
     if (decoded) {
         setResolution(info, target);
         if (failure.warned) qCWarning(lcJpeg, "%s", failure.firstWarning);
@@ -172,6 +218,7 @@ bool decodePlainJpeg(QIODevice& file, QImage& target) {
 #else
     (void)file;
     (void)target;
+    (void)part;
     return false;
 #endif
 }

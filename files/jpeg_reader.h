@@ -22,4 +22,15 @@ bool decodePlainJpeg(const QString& path, QImage& target);
 // position it had.
 bool decodePlainJpeg(QIODevice& file, QImage& target);
 
+// How much of a JPEG a decode makes: the picture scaled down by denominator
+// (1, 2, 4 or 8, as the codec's inverse transform does it), and of that only
+// the top-left target-sized part. The codec decodes only the rows down to
+// the part's bottom and, for a narrower part, the blocks of its columns and
+// a margin; the part's pixels are those a whole decode gives.
+struct JpegPart {
+    int denominator = 1;
+    bool corner = false;  // target may be smaller than the scaled picture
+};
+bool decodePlainJpeg(QIODevice& file, QImage& target, JpegPart part);
+
 }  // namespace pm

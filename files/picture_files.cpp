@@ -1,9 +1,12 @@
 #include "files/picture_files.h"
 
+#include "files/heif_reader.h"
 #include "files/image_file.h"
 #include "files/jpeg_reader.h"
 #include "files/jpeg_writer.h"
+#include "files/jxl_reader.h"
 #include "files/picture_memory.h"
+#include "files/tga_reader.h"
 
 #include "base/regular_file.h"
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -22,11 +26,17 @@ namespace pm {
 namespace {
 
 const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
+// The open dialog's: every file first, then the formats the image reader
+// alone would not take.
+const char kOpenFiles[] =
+    "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
+    "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|";
 const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
 const char kConfirm[] = "の保存を続行しますか。";
 const char kReplace[] = "は既に存在します。置き換えますか。";
 const char kNotSaved[] = "保存できませんでした。";
 const char kNotOpened[] = "を開けませんでした。";
+const char kShrink[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
 
 // Tells of a save that failed; reason is "PATH: reason", naming the file.
 void tellSaveError(Canvas& cv) {
@@ -101,6 +111,9 @@ QImage decodeTarget(QImageReader& reader, QSize readyUpTo) {
     QSize size = reader.size();
     // A BMP stored top row first declares a negative height.
     if (name == "bmp" && size.height() < 0 && size.height() != INT_MIN) size.setHeight(-size.height());
+    // No image of no size; and the JPEG plugin's pixel layout of a header
+    // it could not read is not a value of the enumeration at all.
+    if (size.width() <= 0 || size.height() <= 0) return {};
     const QImage::Format format = reader.imageFormat();
     const bool keepReady =
         format == QImage::Format_RGB32 && size.width() <= readyUpTo.width() && size.height() <= readyUpTo.height();
@@ -131,13 +144,149 @@ std::unique_ptr<RegularFile> openPictureByName(const QString& path) {
     return nullptr;
 }
 
-std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
+// The file decoded by one of the readers beside the image reader's: Targa
+// kinds it refuses, HEIF and AVIF, JPEG XL. Each knows its files by their
+// first bytes, and only a file one of them knows is read whole; a file
+// larger than the allocation limit is none of them.
+std::optional<QImage> readOtherPicture(QIODevice& file) {
+    const qint64 size = file.size();
+    if (size <= 0 || size > (qint64(kPictureLimitMb) << 20) || !file.seek(0)) return std::nullopt;
+    const QByteArray head = file.read(64);
+    std::optional<QImage> (*read)(const QByteArray&) = nullptr;
+    if (looksLikeHeif(head)) read = readHeif;
+    else if (looksLikeJxl(head)) read = readJxl;
+    else if (looksLikeTga(head)) read = readTga;
+    if (!read || !file.seek(0)) return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (data.size() != size) return std::nullopt;
+    return read(data);
+}
+
+bool largerThan(QSize picture, QSize surface) {
+    return picture.width() > surface.width() || picture.height() > surface.height();
+}
+
+// Qt's smooth scaling averages every source pixel a target pixel covers
+// when it shrinks, so fine detail turns into its mean colour.
+QImage shrunkTo(const QImage& picture, QSize size) {
+    if (size == picture.size()) return picture;
+    QImage shrunk = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (shrunk.isNull()) throw std::bad_alloc();
+    return shrunk.format() == picture.format() ? shrunk : shrunk.convertToFormat(picture.format());
+}
+
+// What an open does with a picture larger than the surface: ask is asked,
+// once, whether to shrink it to fit.
+struct Fit {
+    QSize surface;
+    std::function<bool()> ask;
+};
+
+bool isJpeg(QImageReader& reader) {
+    const QByteArray name = reader.format();
+    return name == "jpeg" || name == "jpg";
+}
+
+// The JPEG's size and whether the image reader would turn it, from its
+// header; an invalid size for any other file.
+QSize jpegSize(RegularFile& file, bool& turned) {
+    if (!file.seek(0)) return {};
+    QImageReader reader(&file);
+    if (!isJpeg(reader)) return {};
+    turned = reader.autoTransform() && reader.transformation() != QImageIOHandler::TransformationNone;
+    const QSize size = reader.size();
+    file.seek(0);
+    return size;
+}
+
+// A JPEG larger than the surface decoded only as far as the open needs it:
+// at its size, the top-left part the surface shows; shrunk, at the smallest
+// scale the codec offers that is still at least the fitted size, then
+// shrunk the rest of the way. Plain JPEGs go to the codec, others to the
+// image reader asked for the same. Nothing when either fails: the whole
+// picture is then decoded as any other.
+std::optional<QImage> decodeJpegToFit(RegularFile& file, QSize size, QSize surface, bool shrink, QSize readyUpTo) {
+    if (!file.seek(0)) return std::nullopt;
+    if (!shrink) {
+        const QSize part = size.boundedTo(surface);
+        const bool keepReady = part.width() <= readyUpTo.width() && part.height() <= readyUpTo.height();
+        QImage target = zeroedImage(part, QImage::Format_RGB32, keepReady);
+        if (target.isNull()) return std::nullopt;
+        if (decodePlainJpeg(file, target, JpegPart{1, true})) return target;
+        QImageReader reader(&file);
+        reader.setClipRect(QRect(QPoint(0, 0), part));
+        QImage img;
+        if (!reader.read(&img) || img.size() != part) return std::nullopt;
+        return img;
+    }
+    const QSize fitted = fittedSize(size, surface);
+    const auto scaled = [&size](int d) { return QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d); };
+    int denominator = 8;
+    while (denominator > 1 &&
+           (scaled(denominator).width() < fitted.width() || scaled(denominator).height() < fitted.height()))
+        denominator /= 2;
+    const QSize decoded = scaled(denominator);
+    QImage target = zeroedImage(decoded, QImage::Format_RGB32, false);
+    if (target.isNull()) return std::nullopt;
+    if (!decodePlainJpeg(file, target, JpegPart{denominator, false})) {
+        // The image reader scales the whole picture to the size asked for.
+        QImageReader reader(&file);
+        reader.setScaledSize(decoded);
+        if (!reader.read(&target) || target.size() != decoded) return std::nullopt;
+        return shrunkTo(target, fitted);
+    }
+    // The last column and row of a scaled decode cover what is left of the
+    // picture, often less than a whole step: they are left out when less
+    // than half, so that the shrink keeps the picture's geometry to within
+    // half a decoded pixel.
+    const QSize content((size.width() * 2 + denominator) / (2 * denominator),
+                        (size.height() * 2 + denominator) / (2 * denominator));
+    if (content != decoded && content.width() >= fitted.width() && content.height() >= fitted.height()) {
+        const QImage view(target.constBits(), content.width(), content.height(), target.bytesPerLine(),
+                          target.format());
+        // The view is over the decode's memory: the result must have its own.
+        return content == fitted ? view.copy() : shrunkTo(view, fitted);
+    }
+    return shrunkTo(target, fitted);
+}
+
+// The picture as the image reader gives it, or as the other readers do
+// when it gives none. With fit, a picture larger than the surface is
+// shrunk to fit it when the user says so.
+std::optional<QImage> decodePicture(RegularFile& file, QSize readyUpTo, const Fit* fit) {
+    std::optional<bool> shrink;  // the answer, once asked
+    if (fit) {
+        // A JPEG's question comes before its decode, which depends on it.
+        bool turned = false;
+        const QSize size = jpegSize(file, turned);
+        if (size.isValid() && largerThan(size, fit->surface)) {
+            shrink = fit->ask();
+            if (!turned)
+                if (std::optional<QImage> img = decodeJpegToFit(file, size, fit->surface, *shrink, readyUpTo))
+                    return img;
+            file.seek(0);
+        }
+    }
+    std::optional<QImage> img;
+    {
+        QImageReader reader(&file);
+        QImage target = decodeTarget(reader, readyUpTo);
+        if (decodedDirectly(reader, target) || (reader.read(&target) && !target.isNull())) img = std::move(target);
+    }
+    if (!img) img = readOtherPicture(file);
+    if (!img || !fit || !largerThan(img->size(), fit->surface)) return img;
+    if (!shrink) shrink = fit->ask();
+    if (*shrink) img = shrunkTo(*img, fittedSize(img->size(), fit->surface));
+    return img;
+}
+
+std::optional<QImage> readPicture(const QString& path, QSize readyUpTo, const Fit* fit = nullptr) {
     QImageReader::setAllocationLimit(kPictureLimitMb);
     const std::unique_ptr<RegularFile> file = openPictureByName(path);
     if (!file) return std::nullopt;
-    QImageReader reader(file.get());
-    QImage img = decodeTarget(reader, readyUpTo);
-    if (!decodedDirectly(reader, img) && (!reader.read(&img) || img.isNull())) return std::nullopt;
+    std::optional<QImage> decoded = decodePicture(*file, readyUpTo, fit);
+    if (!decoded) return std::nullopt;
+    const QImage& img = *decoded;
     // One pixel layout for every format, so later repaints need no conversion.
     QImage picture =
         img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -146,7 +295,26 @@ std::optional<QImage> readPicture(const QString& path, QSize readyUpTo) {
     return picture;
 }
 
+// The picture at path, for the surface: one larger than it is shrunk to fit
+// when the user says so, and otherwise kept only as far as the surface
+// shows it where its decoder can stop there.
+std::optional<QImage> readPictureToFit(Canvas& cv, const QString& path) {
+    const QSize surface = cv.surf.image().size();
+    const Fit fit{surface, [&cv] { return cv.box.askYesNo(QString::fromUtf8(kShrink), kYesNoQuestion); }};
+    // Pictures the size of the surface are the ones most often opened again.
+    return readPicture(path, surface, &fit);
+}
+
 }  // namespace
+
+QSize fittedSize(QSize picture, QSize surface) {
+    if (!largerThan(picture, surface) || surface.isEmpty()) return picture;
+    return picture.scaled(surface, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QImage shrunkToFit(const QImage& picture, QSize surface) {
+    return shrunkTo(picture, fittedSize(picture.size(), surface));
+}
 
 std::optional<QImage> loadPicture(const QString& path) { return readPicture(path, QSize()); }
 
@@ -171,7 +339,7 @@ bool isOnlyAnExtension(const QString& name) {
 }
 
 void openPicture(Canvas& cv) {
-    const FileDialogRequest request{false, QString::fromUtf8(kAllFiles), 1, kHideReadOnly};
+    const FileDialogRequest request{false, QString::fromUtf8(kOpenFiles), 1, kHideReadOnly};
     const QString path = cv.dialog.run(request, cv.ctl.fileName);
     if (path.isEmpty()) return;
     openPictureFile(cv, path);
@@ -181,8 +349,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
     // The dialog offers this name the next time, as if it had been chosen there.
     cv.ctl.fileName = path;
     cv.ctl.windowToScreenSize = true;
-    // Pictures the size of the surface are the ones most often opened again.
-    if (std::optional<QImage> pic = readPicture(path, cv.surf.image().size())) {
+    if (std::optional<QImage> pic = readPictureToFit(cv, path)) {
         cv.surf.setPicture(std::move(pic));
         cv.ctl.pictureInFile = true;
     } else {

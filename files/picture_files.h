@@ -20,7 +20,8 @@ inline constexpr int kPictureLimitMb = 512;
 // The menu commands.
 void openPicture(Canvas& cv);
 // What the open command does once the dialog has given it path: the file
-// named on the command line or dropped on the window.
+// named on the command line or dropped on the window. A picture larger than
+// the surface asks whether to shrink it to fit; No opens it at its size.
 void openPictureFile(Canvas& cv, const QString& path);
 // A save that fails leaves the reason in cv.ctl.saveError and tells the user
 // in an OK box; one that succeeds empties it. A file that cannot be opened
@@ -45,6 +46,10 @@ bool isOnlyAnExtension(const QString& name);
 // cannot be read, is not a picture, or claims an absurd size. What a BMP cut
 // short never reaches is black.
 std::optional<QImage> loadPicture(const QString& path);
+// A picture larger than the surface in either direction, made just small
+// enough to fit it with its proportions kept; any other as it is.
+QSize fittedSize(QSize picture, QSize surface);
+QImage shrunkToFit(const QImage& picture, QSize surface);
 // Writes the image as a BMP file, replacing the file at path only once the
 // whole new file is on the disk. Empty on success, else "PATH: reason"; then
 // nothing was replaced.

@@ -4,14 +4,20 @@
 #include "files/jpeg_reader.h"
 #include "files/picture_files.h"
 
+#include "base/quiet_services.h"
+#include "form/form1.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 extern "C" {
@@ -113,6 +119,13 @@ const JpegCase kCases[] = {
     {"cmyk", 97, 61, JCS_CMYK, JCS_CMYK, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, false},
     {"ycck", 97, 61, JCS_CMYK, JCS_YCCK, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 0, false},
     {"header_only", 97, 61, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", -150, 0, false},
+    // Wide enough for the codec to crop the columns a smaller surface leaves out.
+    {"wide_h2v2", 1001, 301, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"wide_h2v1", 1001, 301, JCS_RGB, JCS_YCbCr, 2, 1, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"wide_h1v1", 1001, 301, JCS_RGB, JCS_YCbCr, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, true},
+    {"wide_progressive_cut", 1001, 301, JCS_RGB, JCS_YCbCr, 2, 2, true, 0, 1, 72, 72, 0, "", 9000, 0, true},
+    {"wide_exif", 1001, 301, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, 1, 72, 72, JPEG_APP0 + 1, kExif, 0, 0, false},
+    {"wide_gray", 1001, 301, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0, 1, 72, 72, 0, "", 0, 0, false},
 };
 
 class JpegFile : public ::testing::TestWithParam<JpegCase> {
@@ -151,6 +164,50 @@ TEST_P(JpegFile, TheDirectDecodeTakesOnlyPlainColourJpegs) {
     }
 }
 
+// Answers every question with one answer.
+struct FixedBox : pm::MessageBox {
+    bool answer = false;
+    int asked = 0;
+    bool askYesNo(const QString&, int) override {
+        ++asked;
+        return answer;
+    }
+};
+
+std::unique_ptr<pm::Form1> formOf(QSize screen, const QTemporaryDir& dir, pm::SetClock& clock,
+                                  pm::CancelledFileDialog& dialog, FixedBox& box) {
+    pm::FormConfig cfg;
+    cfg.screenWidth = screen.width();
+    cfg.screenHeight = screen.height();
+    cfg.folder = dir.path();
+    auto form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+    form->startup();
+    return form;
+}
+
+// Opened at its size on a smaller surface, the codec stops at what the
+// surface shows: that part is exactly the whole decode's, pixel for pixel.
+TEST_P(JpegFile, AtItsSizeOnASmallerSurfaceShowsTheWholeDecodesCorner) {
+    const std::optional<QImage> whole = pm::loadPicture(path);
+    if (!whole) return;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    for (const QSize screen : {QSize(40, 30), QSize(333, 100), QSize(1000, 300), QSize(96, 61)}) {
+        if (!pm::fittedSize(whole->size(), screen).isValid() || whole->size().boundedTo(screen) == whole->size())
+            continue;
+        FixedBox box;
+        const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+        form->openFile(path);
+        EXPECT_EQ(box.asked, 1);
+        ASSERT_TRUE(form->surf.hasPicture());
+        const QRect shown(QPoint(0, 0), whole->size().boundedTo(screen));
+        EXPECT_EQ(form->surf.picture()->copy(shown), whole->copy(shown)) << screen.width() << "x" << screen.height();
+        EXPECT_EQ(form->surf.image().copy(shown), whole->copy(shown));
+        // Only what the surface shows is kept.
+        EXPECT_EQ(form->surf.picture()->size(), shown.size());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegFile, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -171,6 +228,57 @@ TEST(JpegReader, LeavesATargetOfAnotherShapeAlone) {
     }
     QImage none;
     EXPECT_FALSE(pm::decodePlainJpeg(dir.filePath("missing.jpg"), none));
+}
+
+// Shrunk, a picture decoded at a smaller scale and then averaged comes out
+// the size a whole decode shrunk gives, and with its colours: over a smooth
+// photo-like picture, plain (the codec's own scaling) and with a comment
+// (the image reader's), at scales that take each of the codec's steps.
+TEST(JpegShrink, IsCloseToTheWholeDecodeShrunk) {
+    QImage smooth(1001, 601, QImage::Format_RGB32);
+    for (int y = 0; y < smooth.height(); ++y)
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y,
+                            qRgb(x * 255 / 1000, y * 255 / 600,
+                                 static_cast<int>(127 + 100 * std::sin(x * 0.03) * std::cos(y * 0.02))));
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    for (const bool comment : {false, true}) {
+        const QString path = dir.filePath(comment ? "comment.jpg" : "plain.jpg");
+        QImageWriter w(path, "jpeg");
+        w.setQuality(95);
+        if (comment) w.setText("Description", "a comment");
+        ASSERT_TRUE(w.write(smooth));
+        const std::optional<QImage> whole = pm::loadPicture(path);
+        ASSERT_TRUE(whole);
+        for (const QSize screen : {QSize(900, 900), QSize(400, 240), QSize(250, 800), QSize(100, 60), QSize(7, 7)}) {
+            FixedBox box;
+            box.answer = true;
+            const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+            form->openFile(path);
+            EXPECT_EQ(box.asked, 1);
+            ASSERT_TRUE(form->surf.hasPicture());
+            const QImage want = pm::shrunkToFit(*whole, screen);
+            const QImage& got = *form->surf.picture();
+            ASSERT_EQ(got.size(), want.size());
+            double sum = 0;
+            int worst = 0;
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x)
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const int d =
+                            std::abs(int((got.pixel(x, y) >> shift) & 255) - int((want.pixel(x, y) >> shift) & 255));
+                        sum += d;
+                        worst = std::max(worst, d);
+                    }
+            // Steep slopes differ by the fraction of a pixel the last decoded
+            // column and row stand for.
+            EXPECT_LE(sum / (3.0 * got.width() * got.height()), 1.5)
+                << comment << " " << screen.width() << "x" << screen.height();
+            EXPECT_LE(worst, 16) << comment << " " << screen.width() << "x" << screen.height();
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Writes the small pictures under tests/data/pictures: an 8 x 6 picture,
 // white on the left half and red (black for the grey formats) on the right,
 // in every format the open command must read. Qt writes the formats it can;
-// GIF and TGA, which Qt only reads, are written here byte by byte.
+// GIF and TGA, which Qt only reads, are written here byte by byte, and the
+// SVG as text. tests/data/pictures/encode.sh makes the HEIF, AVIF and JPEG XL
+// ones from picture.png and profile.png with Debian's encoders.
 // Build the target pelumover_make_pictures and run it with the folder.
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +18,8 @@
 namespace {
 
 constexpr int kW = 8, kH = 6;
+// The colour of profile.png, in its ProPhoto space.
+constexpr int kWideColour[3] = {160, 90, 40};
 
 QImage pattern(QRgb right) {
     QImage img(kW, kH, QImage::Format_RGB32);
@@ -53,6 +58,58 @@ QByteArray tga(const QImage& img) {
     // The version 2 footer, without which Qt does not take the file.
     b.append(8, char(0));
     b.append("TRUEVISION-XFILE.", 18);
+    return b;
+}
+
+// Run-length encoded TGA: true colour (type 10, 24 bits, rows from the
+// bottom) or grey (type 11, 8 bits, rows from the top). Each row is one run
+// of its left half and one of its right half.
+QByteArray rleTga(const QImage& img, bool grey) {
+    QByteArray b;
+    b.append(char(0)).append(char(0)).append(char(grey ? 11 : 10));
+    b.append(5, char(0));
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, img.width());
+    le16(b, img.height());
+    b.append(char(grey ? 8 : 24)).append(char(grey ? 0x20 : 0));
+    for (int i = 0; i < img.height(); ++i) {
+        const int y = grey ? i : img.height() - 1 - i;
+        for (int x0 = 0; x0 < img.width(); x0 += img.width() / 2) {
+            const QRgb p = img.pixel(x0, y);
+            b.append(static_cast<char>(0x80 | (img.width() / 2 - 1)));
+            if (grey) {
+                b.append(static_cast<char>(qGray(p)));
+            } else {
+                b.append(static_cast<char>(qBlue(p)))
+                    .append(static_cast<char>(qGreen(p)))
+                    .append(static_cast<char>(qRed(p)));
+            }
+        }
+    }
+    return b;
+}
+
+// The same picture as a colour-mapped run-length TGA (type 9) whose map of
+// two 24-bit entries starts at index 5; one packet spans every row.
+QByteArray rleMappedTga(const QImage& img) {
+    QByteArray b;
+    b.append(char(0)).append(char(1)).append(char(9));
+    le16(b, 5);
+    le16(b, 2);
+    b.append(char(24));
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, img.width());
+    le16(b, img.height());
+    b.append(char(8)).append(char(0x20));
+    b.append("\xff\xff\xff\x00\x00\xff", 6);  // white, red
+    // Raw packets of a row's pixels: the map indices 5 and 6.
+    for (int y = 0; y < img.height(); ++y) {
+        b.append(static_cast<char>(img.width() - 1));
+        for (int x = 0; x < img.width(); ++x)
+            b.append(static_cast<char>(img.pixel(x, y) == qRgb(255, 255, 255) ? 5 : 6));
+    }
     return b;
 }
 
@@ -158,6 +215,19 @@ int main(int argc, char** argv) {
         }
     }
     failed += !write(dir.filePath("picture.tga"), tga(colour));
+    failed += !write(dir.filePath("picture-rle.tga"), rleTga(colour, false));
+    failed += !write(dir.filePath("picture-rle-grey.tga"), rleTga(grey, true));
+    failed += !write(dir.filePath("picture-rle-mapped.tga"), rleMappedTga(colour));
+    failed += !write(dir.filePath("picture.svg"),
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
+                     "<rect width=\"4\" height=\"6\" fill=\"#fff\"/><rect x=\"4\" width=\"4\" height=\"6\" "
+                     "fill=\"#f00\"/></svg>\n");
+    // One colour in the wide ProPhoto space, with its profile: the source of
+    // the profile.* samples, which tests/data/pictures/encode.sh makes.
+    QImage wide(kW, kH, QImage::Format_RGB32);
+    wide.fill(qRgb(kWideColour[0], kWideColour[1], kWideColour[2]));
+    wide.setColorSpace(QColorSpace(QColorSpace::ProPhotoRgb));
+    failed += !wide.save(dir.filePath("profile.png"), "png");
     failed += !write(dir.filePath("picture.gif"), gif({halves(0, 1)}));
     // An animation whose second frame is blue all over: only the first frame may show.
     failed += !write(dir.filePath("animated.gif"), gif({halves(0, 1), halves(2, 2)}));

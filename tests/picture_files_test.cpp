@@ -126,7 +126,10 @@ TEST_F(Files, OpenAsksWithItsFilterAndCancelChangesNothing) {
     menu("bmpopen");
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_FALSE(dialog.requests[0].save);
-    EXPECT_EQ(dialog.requests[0].filter, QString::fromUtf8("すべてのファイル (*.*)|*.*|"));
+    EXPECT_EQ(dialog.requests[0].filter,
+              QString::fromUtf8(
+                  "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
+                  "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|"));
     EXPECT_EQ(dialog.requests[0].filterIndex, 1);
     EXPECT_EQ(dialog.requests[0].flags, 4);
     EXPECT_EQ(dialog.offered[0], QString());
@@ -292,6 +295,38 @@ QByteArray randomBytes() {
     return b;
 }
 
+QByteArray pictureBytes(const char* name) {
+    QFile f(QStringLiteral(PELUMOVER_PICTURE_DIR "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A HEIF sample whose every size box claims 12000 x 12000: 576 MB of pixels.
+QByteArray lyingHeif(const char* name) {
+    QByteArray b = pictureBytes(name);
+    for (qsizetype at = b.indexOf("ispe"); at >= 0; at = b.indexOf("ispe", at + 1))
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < 4; ++i) b[at + 8 + side * 4 + i] = static_cast<char>((12000u >> (8 * (3 - i))) & 0xff);
+    return b;
+}
+
+// A JPEG XL codestream that declares 100000 x 100000 pixels and stops.
+QByteArray lyingJxl() {
+    QByteArray b("\xff\x0a", 2);
+    quint64 acc = 0;
+    int bits = 0;
+    auto put = [&](quint64 v, int n) {
+        acc |= v << bits;
+        bits += n;
+    };
+    put(0, 1);                  // not a small size
+    put(2, 2), put(99999, 18);  // height
+    put(0, 3);                  // no ratio: the width follows
+    put(2, 2), put(99999, 18);  // width
+    put(1, 1);                  // every other field as it defaults
+    for (; bits > 0; bits -= 8, acc >>= 8) b.append(static_cast<char>(acc & 0xff));
+    return b;
+}
+
 const BadFile kBadFiles[] = {
     {"text.bmp", [] { return QByteArray("this is not a picture\n"); }},
     {"empty.png", [] { return QByteArray(); }},
@@ -302,6 +337,17 @@ const BadFile kBadFiles[] = {
     // 1 GB of pixels: more than a picture may take, though it could be allocated.
     {"huge.bmp", [] { return bmpHeader(16000, 16000); }},
     {"absurd.ppm", [] { return QByteArray("P6\n100000 100000\n255\n") + QByteArray(64, '\x10'); }},
+    {"truncated.heic", [] { return pictureBytes("picture.heic").left(600); }},
+    {"truncated.avif", [] { return pictureBytes("picture.avif").left(200); }},
+    {"truncated.jxl", [] { return pictureBytes("profile-lossy.jxl").left(100); }},
+    {"absurd.heic", [] { return lyingHeif("picture.heic"); }},
+    {"absurd.avif", [] { return lyingHeif("picture.avif"); }},
+    {"absurd.jxl", lyingJxl},
+    {"absurd.tga", [] { return QByteArray("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\x18\0\xff\x01\x02\x03", 22); }},
+    {"absurd.svg",
+     [] {
+         return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"90000\" height=\"90000\"><rect/></svg>");
+     }},
     {"missing.png", nullptr},
     {"", nullptr},
 };
@@ -358,6 +404,76 @@ TEST_F(Files, AFileThatCannotBeReadIsNotAPicture) {
     EXPECT_EQ(wi(), 0);
 }
 
+// ---- Pictures larger than the surface ----
+
+const char kShrinkQuestion[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
+
+struct FitCase {
+    QSize picture;
+    QSize fitted;  // on the 320 x 240 surface
+};
+
+class OpenLarger : public Files, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(OpenLarger, YesShrinksItToFitWithItsProportions) {
+    const FitCase c = GetParam();
+    box.answers.push_back(true);
+    open(picture(c.picture.width(), c.picture.height()));
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], QString::fromUtf8(kShrinkQuestion));
+    EXPECT_EQ(box.styles[0], 36);
+    ASSERT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(form->surf.picture()->size(), c.fitted);
+    EXPECT_EQ(wi(), c.fitted.width() * 15);
+    EXPECT_EQ(he(), c.fitted.height() * 15);
+    EXPECT_EQ(pixel(c.fitted.width() - 1, c.fitted.height() - 1), kRed);
+}
+
+TEST_P(OpenLarger, NoOpensItAtItsSize) {
+    const FitCase c = GetParam();
+    box.answers.push_back(false);
+    open(picture(c.picture.width(), c.picture.height()));
+    EXPECT_EQ(box.texts.size(), 1u);
+    ASSERT_TRUE(form->surf.hasPicture());
+    EXPECT_EQ(form->surf.picture()->size(), c.picture);
+    EXPECT_EQ(wi(), std::min(c.picture.width(), 320) * 15);
+    EXPECT_EQ(he(), std::min(c.picture.height(), 240) * 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OpenLarger,
+                         ::testing::Values(FitCase{{640, 480}, {320, 240}}, FitCase{{4000, 100}, {320, 8}},
+                                           FitCase{{100, 1000}, {24, 240}}, FitCase{{321, 240}, {320, 239}},
+                                           FitCase{{320, 241}, {318, 240}}, FitCase{{5000, 3}, {320, 1}}),
+                         [](const auto& test) {
+                             return std::to_string(test.param.picture.width()) + "x" +
+                                    std::to_string(test.param.picture.height());
+                         });
+
+TEST_F(Files, APictureThatFitsAsksNothing) {
+    for (const QSize size : {QSize(320, 240), QSize(320, 10), QSize(5, 240)}) {
+        open(picture(size.width(), size.height()));
+        EXPECT_EQ(form->surf.picture()->size(), size);
+    }
+    EXPECT_TRUE(box.texts.empty());
+}
+
+// Shrunk a lot, a pattern finer than a target pixel becomes its mean colour
+// everywhere, as an average over the area each target pixel covers gives it;
+// a filter that samples a few source pixels leaves stripes.
+TEST_F(Files, ShrinkingAveragesTheAreaEachPixelCovers) {
+    QImage fine(320 * 7, 240 * 7, QImage::Format_RGB32);
+    for (int y = 0; y < fine.height(); ++y)
+        for (int x = 0; x < fine.width(); ++x) fine.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(fine.save(path("fine.png")));
+    box.answers.push_back(true);
+    open(path("fine.png"));
+    ASSERT_EQ(form->surf.picture()->size(), QSize(320, 240));
+    int worst = 0;
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 320; x += 3) worst = std::max(worst, std::abs((pixel(x, y) & 255) - 128));
+    EXPECT_LE(worst, 12);
+}
+
 struct FormatCase {
     const char* file;
     int right;      // packed colour of the right half; the left half is white
@@ -394,7 +510,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
                                            FormatCase{"picture.webp", kRed, 0}, FormatCase{"picture.tga", kRed, 0},
                                            FormatCase{"picture.ico", kRed, 0}, FormatCase{"picture.ppm", kRed, 0},
                                            FormatCase{"picture.pgm", 0, 0}, FormatCase{"picture.pbm", 0, 0},
-                                           FormatCase{"picture.xpm", kRed, 0}),
+                                           FormatCase{"picture.xpm", kRed, 0}, FormatCase{"picture-rle.tga", kRed, 0},
+                                           FormatCase{"picture-rle-mapped.tga", kRed, 0},
+                                           FormatCase{"picture-rle-grey.tga", 0, 0},
+                                           FormatCase{"picture.heic", kRed, 4}, FormatCase{"picture.avif", kRed, 0},
+                                           FormatCase{"picture.jxl", kRed, 0}, FormatCase{"picture.svg", kRed, 0}),
                          [](const auto& test) {
                              std::string n = test.param.file;
                              for (char& ch : n)

@@ -2,6 +2,7 @@
 
 #include "commands/command_table.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,39 @@ Result run(const std::string& script) {
 }
 
 }  // namespace
+
+// A picture larger than the surface asks, in a message line, whether to
+// shrink it; yes fits it to the surface, no and no answer open it whole.
+TEST(ScriptRunner, APictureLargerThanTheSurfaceAsksToShrinkIt) {
+    QTemporaryDir pics;
+    const std::string big = pics.filePath(QStringLiteral("big.png")).toStdString();
+    QImage img(2048, 1000, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(big)));
+    const std::string ask = "message 画像が画面より大きいため、画面に収まるよう縮小しますか。 style=36\n";
+    const struct {
+        const char* answer;
+        const char* extent;
+    } cases[] = {
+        {"confirm yes\n", "wi=15360 he=7500\n"},  // 1024 x 500
+        {"confirm no\n", "wi=15360 he=11520\n"},  // 2048 x 1000, bounded by the screen
+        {"", "wi=15360 he=11520\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(std::string(c.answer) + "dialog " + big + "\nmenu bmpopen\nstate wi he\npixel 1023 499\n" +
+                             "pixel 1023 500\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string dialog = r.out.substr(0, r.out.find('\n') + 1);
+        EXPECT_EQ(r.out.substr(dialog.size()),
+                  ask + c.extent + "255\n" + (c.answer[0] && c.answer[8] == 'y' ? "16777215\n" : "255\n"))
+            << c.answer;
+    }
+    // A picture the surface's size asks nothing.
+    img = img.copy(0, 0, 1024, 768);
+    ASSERT_TRUE(img.save(QString::fromStdString(big)));
+    const Result r = run("dialog " + big + "\nmenu bmpopen\nstate wi he\n");
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "wi=15360 he=11520\n");
+}
 
 TEST(ScriptRunner, BadLinesStopWithTheirNumberAndStatusTwo) {
     const struct {
