@@ -127,6 +127,9 @@ MainWindow::MainWindow(Form1& form, double twipsPerPixel, double scale) : form_(
     setCentralWidget(view_);
     buildMenus();
     placeControls(twipsPerPixel);
+    // The surface holds the first focus, so keys pressed before the user picks
+    // a control move no slider.
+    view_->setFocus(Qt::OtherFocusReason);
     addUndoKeys();
     onClosed_ = [] { QCoreApplication::exit(0); };
 
@@ -505,6 +508,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 SurfaceView::SurfaceView(Form1& form, MainWindow& win, QWidget* parent) : QWidget(parent), form_(form), win_(win) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setContextMenuPolicy(Qt::PreventContextMenu);
 }

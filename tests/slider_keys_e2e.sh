@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program in a real X session (Xvfb with openbox) with real X input
-# through xdotool: a click gives a colour slider the focus, then the arrows
-# and the page keys move it, the wheel moves another, the focused slider
-# shows a frame and the swatch a dark border on the white surface; the
-# settings file written on close holds the positions.
+# through xdotool: keys at the start move no slider, a click gives a colour
+# slider the focus, then the arrows and the page keys move it, the wheel
+# moves another, the focused slider shows a frame and the swatch a dark
+# border on the white surface; the settings file written on close holds the
+# positions.
 # Exits 77 (skipped) only when no X server can be started.
 #   tests/slider_keys_e2e.sh PROGRAM
 set -euo pipefail
@@ -39,6 +40,9 @@ for p in "68 0" "64 24" "72 24" "68 48"; do
   set -- $p
   dark $((vx + $1)) $((vy + $2)) || fail "swatch border at $1,$2 is $(pixel $((vx + $1)) $((vy + $2)))"
 done
+
+# Keys before any control is chosen move no slider: the surface has the focus.
+for k in Right Right Up; do xdotool key $k sleep 0.1; done
 
 # The sliders lie at 16,0, 16,16 and 16,32, 49 x 17; a thumb of 100 is
 # centred 21 pixels in, and a click on it moves nothing.
