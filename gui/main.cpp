@@ -135,10 +135,14 @@ int main(int argc, char** argv) {
 
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
-    win.coverScreen(geo);
+    // A Wayland compositor places windows itself and tells no program its
+    // frame, so the frame cannot be fitted over the screen as under X.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) win.maximiseOnScreen();
+    else win.coverScreen(geo);
     win.show();
     // A picture named on the command line opens once the window manager has
-    // framed the window, so the window stays framed as on a plain start.
+    // framed the window, so the window stays framed as on a plain start
+    // (under Wayland, where nothing is fitted, at once).
     if (const QString file = fileArgument(QCoreApplication::arguments()); !file.isEmpty()) win.openWhenFramed(file);
     return QApplication::exec();
 }
