@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev
+  weston qt6-wayland
   dpkg-dev file clang-tidy clang-format
 )
 
