@@ -4,12 +4,14 @@
 # manager), so xdotool's pointer and keys reach weston and, through it, the
 # program. Checked on weston's screenshots: a stroke lies under the pointer
 # and the undo key takes it back, a slider's arrow changes the swatch, an
-# item of a popup menu acts, and a picture chosen in the real file dialog
+# item of a popup menu acts, a picture dragged from another program and
+# dropped on the surface opens, and a picture chosen in the real file dialog
 # opens with the whole window still within the screen. Exits 77 (skipped)
 # only when no X server or no weston can be started.
-#   tests/wayland_input_e2e.sh PROGRAM
+#   tests/wayland_input_e2e.sh PROGRAM DRAG_SOURCE
 set -euo pipefail
-prog=${1:?usage: wayland_input_e2e.sh PROGRAM}
+prog=${1:?usage: wayland_input_e2e.sh PROGRAM DRAG_SOURCE}
+drag_source=${2:?usage: wayland_input_e2e.sh PROGRAM DRAG_SOURCE}
 W=1280
 H=800
 
@@ -35,6 +37,7 @@ to() { xdotool mousemove $((wx + $1)) $((wy + $2)); }  # to X Y: the pointer to 
 mkdir "$work/app"
 cp "$prog" "$work/app/pelumover"
 $convert -size 300x200 xc:'#ff0000' "BMP3:$work/red.bmp"
+$convert -size 300x200 xc:'#0000ff' "BMP3:$work/blue.bmp"
 # Grey 100,100,100, width 5, mode 1, the plain brush, white background.
 printf '100,100,100,5,1,0,,,16777215\r\n' >"$work/app/pic-ini.dat"
 w_start fail "$work/app"
@@ -95,6 +98,37 @@ xdotool key Down sleep 0.05 key Down sleep 0.05 key Down sleep 0.05 key Down sle
 to $((cx + 800)) $((cy + 500))
 w_settle
 [ "$(w_pixel "$work/shot.png" $((cx + 500)) $((cy + 400)))" = "#000000" ] || fail "背景黒 left the surface $(w_pixel "$work/shot.png" $((cx + 500)) $((cy + 400)))"
+
+# A picture dragged from another program's window (a green one; the
+# compositor places it) and dropped on the surface opens.
+env QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/config" "$drag_source" "$work/blue.bmp" >"$work/drag.log" 2>&1 &
+source_pid=$!
+pids+=($source_pid)
+green=
+for _ in $(seq 50); do
+  sleep 0.2
+  w_shoot "$work/shot.png"
+  green=$($convert "$work/shot.png" -fill black +opaque '#00FF00' -bordercolor black -border 1 -trim \
+    -format '%w %h %X %Y\n' info: 2>/dev/null | tr -d '+')
+  read -r gw_ gh_ gx gy <<<"$green"
+  [ "${gw_:-1}" -gt 50 ] && break
+done
+[ "${gw_:-1}" -gt 50 ] || fail "no drag source shown: $(tail -c 300 "$work/drag.log")"
+gx=$((gx - 1 + gw_ / 2))
+gy=$((gy - 1 + gh_ / 2))
+# The drop lands on the surface away from the source's window.
+tx=$((cx + (gx < W / 2 ? 900 : 300)))
+ty=$((cy + 500))
+to $gx $gy
+xdotool sleep 0.2 mousedown 1 sleep 0.2
+for i in $(seq 1 10); do to $((gx + (tx - gx) * i / 10)) $((gy + (ty - gy) * i / 10)); xdotool sleep 0.05; done
+xdotool sleep 0.3 mouseup 1
+for _ in $(seq 50); do kill -0 $source_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $source_pid 2>/dev/null && fail "the drag did not end"
+to $((cx + 800)) $((cy + 500))
+w_settle
+[ "$(w_pixel "$work/shot.png" $((cx + 150)) $((cy + 150)))" = "#0000FF" ] ||
+  fail "the picture dropped is not on the surface: $(w_pixel "$work/shot.png" $((cx + 150)) $((cy + 150)))"
 
 # "画像開く" through the real file dialog, the name typed: the picture is on
 # the surface and the whole window still within the screen.
