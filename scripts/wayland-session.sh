@@ -2,11 +2,12 @@
 # compositor of their own, with its own runtime folder and socket, stopped
 # again on exit together with everything the script adds to `pids`. Sources
 # scripts/x-session.sh for `work`, `pids`, the clean-up and x_require.
-#   w_session WIDTH HEIGHT BACKEND NOT_STARTED
+#   w_session WIDTH HEIGHT BACKEND NOT_STARTED [SCALE]
 # starts weston on BACKEND (headless-backend.so, or x11-backend.so inside
 # the X display in DISPLAY) with the desktop in colour $w_bg and the panel
-# at the top, exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY, and sets `panel`,
-# the panel's height in rows. Runs NOT_STARTED with the reason when weston
+# at the top, WIDTH x HEIGHT of the window's own pixels at SCALE device
+# pixels each (default 1); exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY, and
+# sets `weston_pid` and `panel`, the panel's height in screenshot rows. Runs NOT_STARTED with the reason when weston
 # cannot start; fails when it shows no desktop.
 #   w_shoot FILE
 # writes the whole screen as weston shows it to FILE (PNG).
@@ -20,17 +21,18 @@
 # the last in $work/shot.png. Runs FAILED with the reason if it ends or shows
 # nothing.
 #   w_window FAILED
-# sets the window's size as the program last told it (`gw` `gh`) and what of
-# it is seen below the panel (`vw` `vh` at `vx` `vy`), found in
-# $work/shot.png against the desktop's colour.
+# sets the window's size as the program last told it (`gw` `gh`, in the
+# window's own pixels) and what of it is seen below the panel (`vw` `vh` at
+# `vx` `vy`, in screenshot pixels), found in $work/shot.png against the
+# desktop's colour.
 . "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
 w_bg='#204080'
 
 w_session() {
-  local w=$1 h=$2 backend=$3 not_started=$4 sock
+  local w=$1 h=$2 backend=$3 not_started=$4 scale=${5:-1} sock
   command -v weston >/dev/null || "$not_started" "weston is not installed (scripts/bootstrap.sh installs it)"
-  export XDG_RUNTIME_DIR=$work/runtime
-  export WAYLAND_DISPLAY=pelumover-test-$$
+  export XDG_RUNTIME_DIR=$work/runtime-$scale
+  export WAYLAND_DISPLAY=pelumover-test-$$-$scale
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   cat >"$work/weston.ini" <<INI
 [core]
@@ -41,12 +43,13 @@ panel-position=top
 locking=false
 INI
   # --debug offers the screenshooter to clients.
-  weston --backend="$backend" --use-pixman --width="$w" --height="$h" --socket="$WAYLAND_DISPLAY" \
-    --config="$work/weston.ini" --debug >"$work/weston.log" 2>&1 &
-  pids+=($!)
+  weston --backend="$backend" --use-pixman --width="$w" --height="$h" --scale="$scale" \
+    --socket="$WAYLAND_DISPLAY" --config="$work/weston.ini" --debug >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  pids+=($weston_pid)
   sock=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
   for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.05; done
-  [ -S "$sock" ] && kill -0 "${pids[-1]}" 2>/dev/null ||
+  [ -S "$sock" ] && kill -0 $weston_pid 2>/dev/null ||
     "$not_started" "weston could not start: $(tail -c 300 "$work/weston.log")"
   # The panel: the rows at the top of the empty desktop that are not its colour.
   for _ in $(seq 50); do
@@ -55,10 +58,10 @@ INI
     sleep 0.1
   done
   panel=0
-  while [ $panel -lt "$h" ] && [ "$(w_pixel "$work/desktop.png" $((w / 2)) $panel)" != "$w_bg" ]; do
+  while [ $panel -lt $((h * scale)) ] && [ "$(w_pixel "$work/desktop.png" $((w / 2)) $panel)" != "$w_bg" ]; do
     panel=$((panel + 1))
   done
-  [ $panel -lt $((h / 4)) ] || { echo "FAILED: weston shows no desktop of colour $w_bg below its panel" >&2; exit 1; }
+  [ $panel -lt $((h * scale / 4)) ] || { echo "FAILED: weston shows no desktop of colour $w_bg below its panel" >&2; exit 1; }
 }
 
 w_shoot() {
