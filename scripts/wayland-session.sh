@@ -7,19 +7,19 @@
 # the X display in DISPLAY) with the desktop in colour $w_bg and the panel
 # at the top, WIDTH x HEIGHT of the window's own pixels at SCALE device
 # pixels each (default 1); exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY, and
-# sets `weston_pid` and `panel`, the panel's height in screenshot rows. Runs NOT_STARTED with the reason when weston
-# cannot start; fails when it shows no desktop.
+# sets `weston_pid` and `panel`, the panel's height in screenshot rows.
+# Runs NOT_STARTED with the reason when weston cannot start; fails when it
+# shows no desktop.
 #   w_shoot FILE
 # writes the whole screen as weston shows it to FILE (PNG).
 #   w_pixel FILE X Y
 # prints the colour of FILE there as #RRGGBB.
 #   w_start FAILED DIR ARG...
 # runs the program DIR/pelumover natively on Wayland with ARG... and a fresh
-# configuration folder, its output
-# (the client's protocol log among it) in $work/app.log, as `app` and in
-# `pids`; waits up to 10 s for its window and until two screenshots agree,
-# the last in $work/shot.png. Runs FAILED with the reason if it ends or shows
-# nothing.
+# configuration folder, its output (the client's protocol log among it) in
+# $work/app.log, as `app` and in `pids`; waits up to 10 s for its window and
+# until two screenshots agree, the last in $work/shot.png. Runs FAILED with
+# the reason if it ends or shows nothing.
 #   w_window FAILED
 # sets the window's size as the program last told it (`gw` `gh`, in the
 # window's own pixels) and what of it is seen below the panel (`vw` `vh` at

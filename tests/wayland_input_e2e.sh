@@ -43,7 +43,8 @@ printf '100,100,100,5,1,0,,,16777215\r\n' >"$work/app/pic-ini.dat"
 w_start fail "$work/app"
 w_window fail
 [ "$vw" -eq "$gw" ] && [ "$vh" -eq "$gh" ] || fail "the window is ${gw}x$gh but ${vw}x$vh of it is seen"
-# The pointer comes in from outside weston's window, as a user's does.
+# The pointer comes in from outside weston's window: weston's X11 backend
+# follows it only after it has entered.
 xdotool mousemove $((wx + W + 60)) $((wy + H + 50)) sleep 0.2
 to $((vx + W / 2)) $((vy + H / 2))
 sleep 0.2
