@@ -102,7 +102,7 @@ w_settle
 
 # A picture dragged from another program's window (a green one; the
 # compositor places it) and dropped on the surface opens.
-env QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/config" "$drag_source" "$work/blue.bmp" >"$work/drag.log" 2>&1 &
+env QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client XDG_CONFIG_HOME="$work/config" "$drag_source" "$work/blue.bmp" >"$work/drag.log" 2>&1 &
 source_pid=$!
 pids+=($source_pid)
 green=
@@ -121,7 +121,12 @@ gy=$((gy - 1 + gh_ / 2))
 tx=$((cx + (gx < W / 2 ? 900 : 300)))
 ty=$((cy + 500))
 to $gx $gy
-xdotool sleep 0.2 mousedown 1 sleep 0.2
+xdotool sleep 0.2 mousedown 1
+# The moves wait until the source has asked weston for the drag: a button
+# released before weston has the request leaves the drag waiting forever.
+for _ in $(seq 50); do grep -q 'start_drag' "$work/drag.log" && break; sleep 0.1; done
+grep -q 'start_drag' "$work/drag.log" || fail "the drag source started no drag"
+sleep 0.2
 for i in $(seq 1 10); do to $((gx + (tx - gx) * i / 10)) $((gy + (ty - gy) * i / 10)); xdotool sleep 0.05; done
 xdotool sleep 0.3 mouseup 1
 for _ in $(seq 50); do kill -0 $source_pid 2>/dev/null || break; sleep 0.1; done
@@ -134,8 +139,11 @@ w_settle
 # "画像開く" through the real file dialog, the name typed: the picture is on
 # the surface and the whole window still within the screen.
 to $((cx + 20)) $((cy - 8))
-xdotool sleep 0.2 click 1 sleep 0.3 key Down sleep 0.1 key Return sleep 1
-w_settle
+xdotool sleep 0.2 click 1 sleep 0.3 key Down sleep 0.1 key Return
+# The dialog is a window of its own beside the main one.
+for _ in $(seq 50); do [ "$(grep -c 'get_toplevel' "$work/app.log")" -ge 2 ] && break; sleep 0.1; done
+[ "$(grep -c 'get_toplevel' "$work/app.log")" -ge 2 ] || fail "no file dialog shown"
+sleep 0.5
 xdotool type --delay 20 "$work/red.bmp"
 xdotool sleep 0.2 key Return
 w_settle
