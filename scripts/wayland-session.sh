@@ -111,7 +111,11 @@ w_said() { grep -v '^\[' "$work/app.log" | tail -c 600; }
 w_window() {
   local failed=$1 w h
   read -r w h < <($convert "$work/shot.png" -format '%w %h\n' info:)
-  read -r gw gh < <(grep -o 'set_window_geometry([^)]*)' "$work/app.log" | tail -1 | tr -d '(),' | awk '{print $3, $4}')
+  # The main window is the first toplevel; dialogs and popups have their own.
+  local main
+  main=$(grep -o 'xdg_surface@[0-9]*\.get_toplevel' "$work/app.log" | head -1 | sed 's/\..*//')
+  read -r gw gh < <(grep -o "$main\.set_window_geometry([^)]*)" "$work/app.log" | tail -1 | tr -d '(),' |
+    awk '{print $3, $4}')
   [ -n "${gh:-}" ] || "$failed" "no window size told"
   # The box round everything below the panel that is not the desktop.
   read -r vw vh vx vy < <($convert "$work/shot.png" -crop "${w}x$((h - panel))+0+$panel" +repage \

@@ -130,11 +130,16 @@ sleep 0.2
 for i in $(seq 1 10); do to $((gx + (tx - gx) * i / 10)) $((gy + (ty - gy) * i / 10)); xdotool sleep 0.05; done
 xdotool sleep 0.3 mouseup 1
 for _ in $(seq 50); do kill -0 $source_pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $source_pid 2>/dev/null && fail "the drag did not end"
+# What weston told both ends of the drag, for a failure's message.
+drag_events() {
+  echo "source: $(grep -o 'wl_data_source@[0-9]*\.[a-z_]*' "$work/drag.log" | sort | uniq -c | tr '\n' ' ')"
+  echo "target: $(grep -o 'wl_data_\(device\|offer\)@[0-9]*\.[a-z_]*' "$work/app.log" | sort | uniq -c | tr '\n' ' ')"
+}
 to $((cx + 800)) $((cy + 500))
 w_settle
 [ "$(w_pixel "$work/shot.png" $((cx + 150)) $((cy + 150)))" = "#0000FF" ] ||
-  fail "the picture dropped is not on the surface: $(w_pixel "$work/shot.png" $((cx + 150)) $((cy + 150)))"
+  fail "the picture dropped is not on the surface: $(w_pixel "$work/shot.png" $((cx + 150)) $((cy + 150))); $(drag_events)"
+kill -0 $source_pid 2>/dev/null && fail "the drag did not end at the source; $(drag_events)"
 
 # "画像開く" through the real file dialog, the name typed: the picture is on
 # the surface and the whole window still within the screen.
