@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.setOpenHandler([&dialog](const QString& file) { dialog.remember(file); });
-    win.coverScreen(geo);
+    // A Wayland compositor places windows itself and tells no program its
+    // frame, so the frame cannot be fitted over the screen as under X.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) win.maximiseOnScreen();
+    else win.coverScreen(geo);
     // At the end of the desktop session the window closes as by its close
     // button, the question about a changed picture included; Cancel there
     // asks the session to go on.
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
     });
     win.show();
     // A picture named on the command line opens once the window manager has
-    // framed the window, so the window stays framed as on a plain start.
+    // framed the window, so the window stays framed as on a plain start
+    // (under Wayland, where nothing is fitted, at once).
     if (const QString file = fileArgument(QCoreApplication::arguments()); !file.isEmpty()) win.openWhenFramed(file);
     return QApplication::exec();
 }

@@ -341,11 +341,15 @@ void MainWindow::syncWidgets() {
     }
     if (ctl.windowToScreenSize) {
         form_.ctl.windowToScreenSize = false;
-        // The outer window, frame included, takes the screen's size again.
-        // The frame is asked of the window itself, as in fitFrame.
-        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        const QSize frame(m.left() + m.right(), m.top() + m.bottom());
-        resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
+        if (maximises_) {
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) showMaximized();
+        } else {
+            // The outer window, frame included, takes the screen's size again.
+            // The frame is asked of the window itself, as in fitFrame.
+            const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+            resize(QSize(form_.config().screenWidth, form_.config().screenHeight) - frame);
+        }
     }
     syncing_ = false;
 }
@@ -454,6 +458,12 @@ void MainWindow::coverScreen(const QRect& screen) {
     placing_ = 8;
     framingLooks_ = 40;
     setGeometry(screen);
+}
+
+void MainWindow::maximiseOnScreen() {
+    maximises_ = true;
+    placing_ = 0;  // nothing to fit: a file named opens at once
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {

@@ -47,6 +47,11 @@ public:
     // Places the window with its whole frame, title bar included, exactly
     // over the screen, and keeps it there while the window manager frames it.
     void coverScreen(const QRect& screen);
+    // Where a window cannot place itself and is not told its frame (under
+    // Wayland), the window is maximised instead: the compositor then fits
+    // it, decorations included, into the screen's free area, and an open
+    // that gives the window the screen's size maximises it again.
+    void maximiseOnScreen();
 
     SurfaceView* view() const { return view_; }
     QAction* action(const std::string& item) const;
@@ -145,9 +150,10 @@ private:
     qint64 frameNs_ = 16'000'000;
 
     QRect screen_;
-    int placing_ = 0;       // corrections of the frame still allowed
-    int framingLooks_ = 0;  // looks left for a frame the window manager has yet to report
-    QString framedOpen_;    // the picture to open once the frame is fitted
+    bool maximises_ = false;  // maximiseOnScreen: the screen's size is the maximised window
+    int placing_ = 0;         // corrections of the frame still allowed
+    int framingLooks_ = 0;    // looks left for a frame the window manager has yet to report
+    QString framedOpen_;      // the picture to open once the frame is fitted
     void openFramedFile();
 
     std::unique_ptr<DirtyMeter> meter_ = DirtyMeter::fromEnvironment();

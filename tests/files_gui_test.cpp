@@ -278,6 +278,29 @@ TEST(WindowOnOpen, TakesTheScreenSizeAgainButNotOnCancel) {
     EXPECT_EQ(win.size(), QSize(250, 150));
 }
 
+TEST(WindowOnOpen, MaximisedAgainWhereTheWindowIsMaximisedToFitTheScreen) {
+    QTemporaryDir dir;
+    ShownForm shown(dir.path(), 400, 300);
+    pm::Form1& form = *shown.formPtr;
+    pm::MainWindow& win = *shown.winPtr;
+    win.maximiseOnScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.isMaximized(); }, 2000));
+
+    // The user brings the window back to a size of its own.
+    win.showNormal();
+    win.resize(200, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.isMaximized() && win.size() == QSize(200, 150); }, 2000));
+    win.action("bmpopen")->trigger();  // cancelled
+    EXPECT_FALSE(win.isMaximized());
+    EXPECT_EQ(win.size(), QSize(200, 150));
+
+    shown.dialog.path = dir.filePath("not a picture");
+    win.action("bmpopen")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win.isMaximized(); }, 2000));
+    // Only the client area follows the window: the image keeps the screen's size.
+    EXPECT_EQ(form.surf.image().size(), QSize(400, 300));
+}
+
 // A picture dropped on the window opens as the open command does with that
 // name chosen; anything else dropped that is a file fails as that command
 // fails on it.

@@ -24,6 +24,10 @@ depends=$(field Depends)
 for d in libqt6core6 libqt6gui6 libqt6widgets6 qt6-image-formats-plugins fonts-ipafont-gothic libc6 libheif1 libjxl0.7 libqt6svg6; do
   echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$d" || fail "Depends lacks $d: $depends"
 done
+recommends=$(field Recommends)
+for r in qt6-translations-l10n qt6-wayland; do
+  echo "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$r" || fail "Recommends lacks $r: $recommends"
+done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/pelumover ./usr/bin/pelumover-script ./usr/share/applications/pelumover.desktop \
