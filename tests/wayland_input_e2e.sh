@@ -6,8 +6,9 @@
 # and the undo key takes it back, a slider's arrow changes the swatch, an
 # item of a popup menu acts, a picture dragged from another program and
 # dropped on the surface opens, and a picture chosen in the real file dialog
-# opens with the whole window still within the screen. Exits 77 (skipped)
-# only when no X server or no weston can be started.
+# opens with the whole window still within the screen; closing a changed
+# picture asks first. Exits 77 (skipped) only when no X server or no weston
+# can be started.
 #   tests/wayland_input_e2e.sh PROGRAM DRAG_SOURCE
 set -euo pipefail
 prog=${1:?usage: wayland_input_e2e.sh PROGRAM DRAG_SOURCE}
@@ -156,4 +157,28 @@ w_settle
 kill -0 $app 2>/dev/null || fail "ended after the open: $(w_said)"
 w_window fail
 [ "$vw" -eq "$gw" ] && [ "$vh" -eq "$gh" ] || fail "after the open the window is ${gw}x$gh but ${vw}x$vh of it is seen"
+# A stroke changes the picture: the close button of Qt's own decoration asks
+# first, in a window of its own; Escape goes back, No then ends the program.
+to $((cx + 300)) $((cy + 600))
+xdotool sleep 0.1 mousedown 1
+for x in $(seq 320 20 600); do to $((cx + x)) $((cy + 600)); xdotool sleep 0.02; done
+xdotool mouseup 1
+w_settle
+tops=$(grep -c 'get_toplevel' "$work/app.log")
+ask_close() {
+  to $((vx + vw - 12)) $((vy + 12))
+  xdotool sleep 0.3 click 1
+  for _ in $(seq 50); do [ "$(grep -c 'get_toplevel' "$work/app.log")" -gt "$tops" ] && break; sleep 0.1; done
+  [ "$(grep -c 'get_toplevel' "$work/app.log")" -gt "$tops" ] || fail "closing a changed picture asks nothing"
+  tops=$(grep -c 'get_toplevel' "$work/app.log")
+  sleep 0.5
+}
+ask_close
+xdotool key Escape sleep 0.5
+kill -0 $app 2>/dev/null || fail "Cancel in the close question ended the program"
+ask_close
+xdotool key n
+for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && fail "still running after No in the close question"
+wait $app || fail "ended with status $?: $(w_said)"
 echo "PASSED"
