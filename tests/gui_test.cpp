@@ -456,18 +456,23 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
 }
 
-// "メニュー" ends with undo and redo after a separator, each showing its key
-// and greyed while there is nothing to undo or redo.
+// "メニュー" ends with its edit group after a separator: undo, redo, copy and
+// paste, each showing its key; undo and redo are greyed while there is
+// nothing to undo or redo.
 TEST_F(Window, UndoAndRedoEndTheMenuGreyedWhenThereIsNothingToTake) {
     auto* mnu = win->menuBar()->findChild<QMenu*>(QStringLiteral("mnu"));
     ASSERT_NE(mnu, nullptr);
     const QList<QAction*> items = mnu->actions();
-    ASSERT_GE(items.size(), 3);
-    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
-    EXPECT_EQ(items[items.size() - 2], win->action("undo"));
-    EXPECT_EQ(items.back(), win->action("redo"));
+    ASSERT_GE(items.size(), 5);
+    EXPECT_TRUE(items[items.size() - 5]->isSeparator());
+    EXPECT_EQ(items[items.size() - 4], win->action("undo"));
+    EXPECT_EQ(items[items.size() - 3], win->action("redo"));
+    EXPECT_EQ(items[items.size() - 2], win->action("copy"));
+    EXPECT_EQ(items.back(), win->action("paste"));
     EXPECT_EQ(win->action("undo")->text(), QStringLiteral("元に戻す\tCtrl+Z"));
     EXPECT_EQ(win->action("redo")->text(), QStringLiteral("やり直し\tCtrl+Shift+Z"));
+    EXPECT_EQ(win->action("copy")->text(), QStringLiteral("画像コピー\tCtrl+C"));
+    EXPECT_EQ(win->action("paste")->text(), QStringLiteral("画像貼り付け\tCtrl+V"));
     const auto enabled = [&] { return std::pair{win->action("undo")->isEnabled(), win->action("redo")->isEnabled()}; };
     EXPECT_EQ(enabled(), std::pair(false, false));
     ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
