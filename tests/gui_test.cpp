@@ -4,13 +4,17 @@
 #include "gui/colour_slider.h"
 #include "gui/dirty_tiles.h"
 #include "gui/main_window.h"
+#include "gui/qt_services.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -404,6 +408,52 @@ TEST_F(Window, TheTextBoxTakesTheKeyboardWhenShownAndEnterConfirms) {
     EXPECT_FALSE(win->text1()->isVisible());
     EXPECT_FALSE(win->command1()->isVisible());
     EXPECT_EQ(form->st.ji, QStringLiteral("abc"));
+}
+
+// Ctrl+C and Ctrl+V work the application's clipboard: the copy is the whole
+// picture; a browser's PNG data pastes; text alone pastes nothing. While
+// the text box has the focus the keys are its own.
+TEST_F(Window, CtrlCAndCtrlVCopyAndPasteThePictureAndTheTextBoxKeepsThem) {
+    pm::QtClipboard clip;
+    form->setClipboard(clip);
+    QClipboard* cb = QGuiApplication::clipboard();
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
+    QTest::keyClick(win.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = cb->image();
+    ASSERT_EQ(copied.size(), QSize(400, 300));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), form->surf.image());
+
+    QImage red(50, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    cb->setMimeData(data);
+    QTest::keyClick(win.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(10, 10), 255);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);  // drawn over the stroke, as an open is
+    EXPECT_EQ(form->st.wi.d(), 50 * 15.0);
+
+    const QImage pasted = form->surf.image().copy();
+    const size_t steps = form->history().undoSteps();
+    cb->setText(QStringLiteral("words"));
+    QTest::keyClick(win.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.image(), pasted);
+    EXPECT_EQ(form->history().undoSteps(), steps);
+    EXPECT_EQ(box.asked, 0);
+
+    win->action("moji")->trigger();
+    ASSERT_EQ(win->focusWidget(), win->text1());
+    QTest::keyClick(win->text1(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(win->text1()->text(), QStringLiteral("words"));
+    win->text1()->selectAll();
+    QTest::keyClick(win->text1(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(cb->text(), QStringLiteral("words"));
+    EXPECT_FALSE(cb->mimeData()->hasImage());
+    EXPECT_EQ(form->surf.image(), pasted);
 }
 
 TEST_F(Window, AfterCloseNoEventChangesAnything) {
