@@ -60,7 +60,7 @@ public:
     // Otherwise the picture it holds as the platform decodes it into into;
     // false when it holds no picture.
     virtual bool picture(QImage& into) = 0;
-    // Puts a copy of picture on it in place of what it held.
+    // Puts picture on it in place of what it held.
     virtual void setPicture(const QImage& picture) = 0;
 };
 

@@ -41,7 +41,7 @@ bool QtClipboard::picture(QImage& into) {
     return !into.isNull();
 }
 
-void QtClipboard::setPicture(const QImage& picture) { QGuiApplication::clipboard()->setImage(picture.copy()); }
+void QtClipboard::setPicture(const QImage& picture) { QGuiApplication::clipboard()->setImage(picture); }
 
 double SystemClock::secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
 

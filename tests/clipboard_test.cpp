@@ -28,7 +28,7 @@ struct HeldClipboard : pm::Clipboard {
     }
     void setPicture(const QImage& picture) override {
         data.clear();
-        image = picture.copy();
+        image = picture;
     }
 };
 

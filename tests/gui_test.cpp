@@ -419,9 +419,17 @@ TEST_F(Window, CtrlCAndCtrlVCopyAndPasteThePictureAndTheTextBoxKeepsThem) {
     QClipboard* cb = QGuiApplication::clipboard();
     ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
     QTest::keyClick(win.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage atCopy = form->surf.image().copy();
+    // What is on the clipboard stays as copied while the picture changes.
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 200}, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {120, 200}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {200, 200}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_NE(form->surf.image(), atCopy);
     const QImage copied = cb->image();
     ASSERT_EQ(copied.size(), QSize(400, 300));
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), form->surf.image());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), atCopy);
 
     QImage red(50, 40, QImage::Format_RGB32);
     red.fill(Qt::red);

@@ -106,7 +106,7 @@ public:
     }
     void setPicture(const QImage& picture) override {
         data.clear();
-        image = picture.copy();
+        image = picture;
     }
 };
 
