@@ -3,7 +3,8 @@
 # clipboard through xclip: a stroke, then Ctrl+C puts the whole picture on
 # the clipboard as image/png, the screen's size, the same pixels the window
 # shows. A PNG that xclip puts there pastes with Ctrl+V as an opened picture
-# would show, over the stroke; text alone on the clipboard pastes nothing.
+# would show, over the stroke, and so does a BMP offered as image/bmp; text
+# alone on the clipboard pastes nothing.
 # Exits 77 (skipped) only when no X server can be started.
 #   tests/clipboard_e2e.sh PROGRAM [SCREENSHOT_PREFIX]
 set -euo pipefail
@@ -79,6 +80,17 @@ expect_pixel "$work/pasted.png" $((vx + 150)) $((vy + 80)) "255,0,0" "the pasted
 expect_pixel "$work/pasted.png" $((vx + 75)) $((vy + 50)) "0,255,0" "the pasted square"
 expect_pixel "$work/pasted.png" $((vx + 250)) $((vy + 50)) "255,255,255" "beside the pasted picture"
 expect_pixel "$work/pasted.png" $((vx + 300)) $((vy + 300)) "255,255,255" "the stroke under the pasted picture"
+
+# A picture offered only as image/bmp, as some screenshot tools do, is
+# decoded by Qt: 100 x 50 blue.
+$convert -size 100x50 xc:blue "BMP3:$work/g.bmp"
+serve image/bmp "$work/g.bmp"
+xdotool windowactivate --sync "$wid" key ctrl+v sleep 1
+unserve
+shot pasted-bmp
+expect_pixel "$work/pasted-bmp.png" $((vx + 90)) $((vy + 45)) "0,0,255" "the pasted BMP"
+expect_pixel "$work/pasted-bmp.png" $((vx + 150)) $((vy + 80)) "255,255,255" "beside the pasted BMP"
+cp "$work/pasted-bmp.png" "$work/pasted.png"
 
 # Text alone pastes nothing.
 printf 'words' >"$work/words.txt"
