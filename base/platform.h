@@ -1,7 +1,10 @@
 #pragma once
 // Small interfaces over the platform services the core needs; the window
 // supplies Qt implementations, the script runner and tests scripted ones.
+#include <QByteArray>
 #include <QString>
+
+class QImage;
 
 namespace pm {
 
@@ -45,6 +48,20 @@ public:
         (void)text;
         (void)style;
     }
+};
+
+// The desktop's clipboard, for pictures.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The bytes of the picture file it holds, as a browser or a screenshot
+    // tool offers a picture (image/png); empty when it holds none.
+    virtual QByteArray pictureData() = 0;
+    // Otherwise the picture it holds as the platform decodes it into into;
+    // false when it holds no picture.
+    virtual bool picture(QImage& into) = 0;
+    // Puts picture on it in place of what it held.
+    virtual void setPicture(const QImage& picture) = 0;
 };
 
 }  // namespace pm

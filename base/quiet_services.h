@@ -1,6 +1,7 @@
 #pragma once
 // Platform services that ask nobody: a clock that reads what it is told, a
-// file dialog that is always cancelled and a box that answers No.
+// file dialog that is always cancelled, a box that answers No and a
+// clipboard that holds nothing and keeps nothing.
 // For tests and benchmarks that drive the form without a window.
 #include "base/platform.h"
 
@@ -17,6 +18,12 @@ struct CancelledFileDialog : FileDialog {
 
 struct NoMessageBox : MessageBox {
     bool askYesNo(const QString&, int) override { return false; }
+};
+
+struct NoClipboard : Clipboard {
+    QByteArray pictureData() override { return {}; }
+    bool picture(QImage&) override { return false; }
+    void setPicture(const QImage&) override {}
 };
 
 }  // namespace pm

@@ -72,6 +72,8 @@ std::vector<Command> build() {
     };
     addMove("undo", "元に戻す", HistoryMove::Undo, true);
     addMove("redo", "やり直し", HistoryMove::Redo, false);
+    add("copy", "画像コピー", kMnu, kNone, plain<copyPicture>);
+    add("paste", "画像貼り付け", kMnu, kNone, plain<pastePicture>);
 
     for (int g = 1; g <= kFilterCount; ++g) add(numbered("g", g), filterCaption(g), kGazou, kNone, runFilter, g);
     for (int m = 1; m <= kColourModeCount; ++m)

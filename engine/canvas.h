@@ -2,7 +2,7 @@
 // What a stroke step, a brush, a filter or a file command works on: the
 // painter state, the surface, the control model (sliders, swatch, pointer,
 // the file dialog's remembered name, the hidden picture buffer), the random
-// source and the platform services.
+// source and the platform services (clock, dialog, box, clipboard).
 #include "base/platform.h"
 #include "base/random_source.h"
 #include "model/controls.h"
@@ -19,6 +19,7 @@ struct Canvas {
     Clock& clock;
     FileDialog& dialog;
     MessageBox& box;
+    Clipboard& clipboard;
 };
 
 // Pen colour from the three drawing channels, each rounded half to even.

@@ -10,6 +10,7 @@
 
 #include "base/regular_file.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -36,6 +37,7 @@ const char kConfirm[] = "の保存を続行しますか。";
 const char kReplace[] = "は既に存在します。置き換えますか。";
 const char kNotSaved[] = "保存できませんでした。";
 const char kNotOpened[] = "を開けませんでした。";
+const char kNotPasted[] = "クリップボードの画像を貼り付けられませんでした。";
 const char kShrink[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
 
 // Tells of a save that failed; reason is "PATH: reason", naming the file.
@@ -189,7 +191,7 @@ bool isJpeg(QImageReader& reader) {
 
 // The JPEG's size and whether the image reader would turn it, from its
 // header; an invalid size for any other file.
-QSize jpegSize(RegularFile& file, bool& turned) {
+QSize jpegSize(QIODevice& file, bool& turned) {
     if (!file.seek(0)) return {};
     QImageReader reader(&file);
     if (!isJpeg(reader)) return {};
@@ -205,7 +207,7 @@ QSize jpegSize(RegularFile& file, bool& turned) {
 // shrunk the rest of the way. Plain JPEGs go to the codec, others to the
 // image reader asked for the same. Nothing when either fails: the whole
 // picture is then decoded as any other.
-std::optional<QImage> decodeJpegToFit(RegularFile& file, QSize size, QSize surface, bool shrink, QSize readyUpTo) {
+std::optional<QImage> decodeJpegToFit(QIODevice& file, QSize size, QSize surface, bool shrink, QSize readyUpTo) {
     if (!file.seek(0)) return std::nullopt;
     if (!shrink) {
         const QSize part = size.boundedTo(surface);
@@ -253,7 +255,7 @@ std::optional<QImage> decodeJpegToFit(RegularFile& file, QSize size, QSize surfa
 // The picture as the image reader gives it, or as the other readers do
 // when it gives none. With fit, a picture larger than the surface is
 // shrunk to fit it when the user says so.
-std::optional<QImage> decodePicture(RegularFile& file, QSize readyUpTo, const Fit* fit) {
+std::optional<QImage> decodePicture(QIODevice& file, QSize readyUpTo, const Fit* fit) {
     std::optional<bool> shrink;  // the answer, once asked
     if (fit) {
         // A JPEG's question comes before its decode, which depends on it.
@@ -280,14 +282,8 @@ std::optional<QImage> decodePicture(RegularFile& file, QSize readyUpTo, const Fi
     return img;
 }
 
-std::optional<QImage> readPicture(const QString& path, QSize readyUpTo, const Fit* fit = nullptr) {
-    QImageReader::setAllocationLimit(kPictureLimitMb);
-    const std::unique_ptr<RegularFile> file = openPictureByName(path);
-    if (!file) return std::nullopt;
-    std::optional<QImage> decoded = decodePicture(*file, readyUpTo, fit);
-    if (!decoded) return std::nullopt;
-    const QImage& img = *decoded;
-    // One pixel layout for every format, so later repaints need no conversion.
+// One pixel layout for every format, so later repaints need no conversion.
+QImage inSurfaceLayout(const QImage& img) {
     QImage picture =
         img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     // A conversion that could not be allocated is a picture that could not be read.
@@ -295,14 +291,39 @@ std::optional<QImage> readPicture(const QString& path, QSize readyUpTo, const Fi
     return picture;
 }
 
+std::optional<QImage> readPictureFrom(QIODevice& file, QSize readyUpTo, const Fit* fit) {
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    std::optional<QImage> decoded = decodePicture(file, readyUpTo, fit);
+    if (!decoded) return std::nullopt;
+    return inSurfaceLayout(*decoded);
+}
+
+std::optional<QImage> readPicture(const QString& path, QSize readyUpTo, const Fit* fit = nullptr) {
+    const std::unique_ptr<RegularFile> file = openPictureByName(path);
+    if (!file) return std::nullopt;
+    return readPictureFrom(*file, readyUpTo, fit);
+}
+
+// The bytes of a picture file, read as the file would be.
+std::optional<QImage> readPictureData(const QByteArray& data, QSize readyUpTo, const Fit* fit = nullptr) {
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+    return readPictureFrom(buffer, readyUpTo, fit);
+}
+
+// Whether the user is asked to shrink a picture for the surface.
+Fit fitFor(Canvas& cv) {
+    return {cv.surf.image().size(), [&cv] { return cv.box.askYesNo(QString::fromUtf8(kShrink), kYesNoQuestion); }};
+}
+
 // The picture at path, for the surface: one larger than it is shrunk to fit
 // when the user says so, and otherwise kept only as far as the surface
 // shows it where its decoder can stop there.
 std::optional<QImage> readPictureToFit(Canvas& cv, const QString& path) {
-    const QSize surface = cv.surf.image().size();
-    const Fit fit{surface, [&cv] { return cv.box.askYesNo(QString::fromUtf8(kShrink), kYesNoQuestion); }};
+    const Fit fit = fitFor(cv);
     // Pictures the size of the surface are the ones most often opened again.
-    return readPicture(path, surface, &fit);
+    return readPicture(path, fit.surface, &fit);
 }
 
 }  // namespace
@@ -317,6 +338,22 @@ QImage shrunkToFit(const QImage& picture, QSize surface) {
 }
 
 std::optional<QImage> loadPicture(const QString& path) { return readPicture(path, QSize()); }
+
+std::optional<QByteArray> pictureFileBytes(const QString& path) {
+    RegularFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(kPictureLimitMb) << 20)) return std::nullopt;
+    QByteArray data = file.readAll();
+    if (data.size() != file.size()) return std::nullopt;
+    return data;
+}
+
+std::optional<QImage> clipboardPicture(Clipboard& clipboard) {
+    const QByteArray data = clipboard.pictureData();
+    if (!data.isEmpty()) return readPictureData(data, QSize());
+    QImage img;
+    if (!clipboard.picture(img) || img.isNull()) return std::nullopt;
+    return inSurfaceLayout(img);
+}
 
 QString savePicture(const QImage& image, const QString& path) { return writeImageFile(image, path, "bmp"); }
 
@@ -356,6 +393,30 @@ void openPictureFile(Canvas& cv, const QString& path) {
         cv.ctl.pictureUnread = true;
         cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
     }
+    setExtentFromPicture(cv);
+}
+
+void copyPicture(Canvas& cv) { cv.clipboard.setPicture(cv.surf.image()); }
+
+void pastePicture(Canvas& cv) {
+    const Fit fit = fitFor(cv);
+    std::optional<QImage> pic;
+    if (const QByteArray data = cv.clipboard.pictureData(); !data.isEmpty()) {
+        pic = readPictureData(data, fit.surface, &fit);
+    } else {
+        QImage img;
+        // Without a picture there is nothing to paste, and nothing to say.
+        if (!cv.clipboard.picture(img) || img.isNull()) return;
+        img = inSurfaceLayout(img);
+        if (largerThan(img.size(), fit.surface) && fit.ask()) img = shrunkTo(img, fittedSize(img.size(), fit.surface));
+        pic = std::move(img);
+    }
+    if (!pic) {
+        cv.box.tell(QString::fromUtf8(kNotPasted), kOkCritical);
+        return;
+    }
+    cv.ctl.windowToScreenSize = true;
+    cv.surf.setPicture(std::move(pic));
     setExtentFromPicture(cv);
 }
 

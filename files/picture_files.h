@@ -23,6 +23,15 @@ void openPicture(Canvas& cv);
 // named on the command line or dropped on the window. A picture larger than
 // the surface asks whether to shrink it to fit; No opens it at its size.
 void openPictureFile(Canvas& cv, const QString& path);
+// Puts the whole persistent image, as "bmp完全保存" writes it, on the
+// clipboard.
+void copyPicture(Canvas& cv);
+// Takes the clipboard's picture as the open takes a file's: drawn as the
+// background, the extent following it, a picture larger than the surface
+// asked about. A clipboard without a picture does nothing and says nothing;
+// picture data that cannot be read (not a picture, an absurd size) is told
+// in an OK box and changes nothing.
+void pastePicture(Canvas& cv);
 // A save that fails leaves the reason in cv.ctl.saveError and tells the user
 // in an OK box; one that succeeds empties it. A file that cannot be opened
 // is told the same way.
@@ -46,6 +55,13 @@ bool isOnlyAnExtension(const QString& name);
 // cannot be read, is not a picture, or claims an absurd size. What a BMP cut
 // short never reaches is black.
 std::optional<QImage> loadPicture(const QString& path);
+// The clipboard's picture, read as loadPicture reads a file; nothing when
+// it holds none or one that cannot be read.
+std::optional<QImage> clipboardPicture(Clipboard& clipboard);
+// The bytes of the regular file at path, which a picture's clipboard data
+// stands for; nothing when it cannot be read or is larger than the
+// allocation limit lets a picture be.
+std::optional<QByteArray> pictureFileBytes(const QString& path);
 // A picture larger than the surface in either direction, made just small
 // enough to fit it with its proportions kept; any other as it is.
 QSize fittedSize(QSize picture, QSize surface);

@@ -1,6 +1,7 @@
 #pragma once
 // The form object: the one window's state and every handler, free of Qt
 // Widgets. The window and the script runner both drive it.
+#include "base/quiet_services.h"
 #include "engine/canvas.h"
 #include "model/settings_file.h"
 #include "undo/picture_history.h"
@@ -111,7 +112,11 @@ public:
     Controls ctl{st};
     RandomSource rnd;
 
-    Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_, dialog_, box_}; }
+    // The clipboard "画像コピー" and "画像貼り付け" use; until one is set, one
+    // that holds nothing.
+    void setClipboard(Clipboard& clipboard) { clipboard_ = &clipboard; }
+
+    Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_, dialog_, box_, *clipboard_}; }
 
 private:
     // Steps end when the stroke does, after any event.
@@ -148,6 +153,8 @@ private:
     Clock& clock_;
     FileDialog& dialog_;
     MessageBox& box_;
+    NoClipboard noClipboard_;
+    Clipboard* clipboard_ = &noClipboard_;
 };
 
 }  // namespace pm

@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     // The file dialog starts where the last file was opened or saved.
     dialog.keepFolderIn(pm::programConfigFile(cfg.configFolder));
     pm::Form1 form(cfg, clock, dialog, box);
+    pm::QtClipboard clipboard;
+    form.setClipboard(clipboard);
     form.startup();
 
     pm::MainWindow win(form, tpp, scale);

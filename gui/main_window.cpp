@@ -111,6 +111,13 @@ QList<QKeySequence> historyKeys(HistoryMove move) {
     return {};
 }
 
+// The clipboard items' keys, which the menu shows as it shows undo's.
+QKeySequence clipboardKey(const std::string& item) {
+    if (item == "copy") return QKeySequence(Qt::CTRL | Qt::Key_C);
+    if (item == "paste") return QKeySequence(Qt::CTRL | Qt::Key_V);
+    return {};
+}
+
 // Whether Qt's own texts (the text box's menu) come out in Japanese.
 bool qtSpeaksJapanese() {
     return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
@@ -158,6 +165,16 @@ void MainWindow::addUndoKeys() {
     };
     for (const QKeySequence& k : historyKeys(HistoryMove::Undo)) add(k, &Form1::undo);
     for (const QKeySequence& k : historyKeys(HistoryMove::Redo)) add(k, &Form1::redo);
+    for (const char* item : {"copy", "paste"}) {
+        auto* s = new QShortcut(clipboardKey(item), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, item] {
+            if (closed_) return;
+            userActed();
+            form_.clickMenu(item);
+            sync();
+        });
+    }
 }
 
 void MainWindow::buildMenus() {
@@ -192,6 +209,8 @@ void MainWindow::buildMenus() {
             a->setText(c.caption + u'\t' + historyKeys(c.move).value(0).toString(QKeySequence::NativeText));
             historyItems_.push_back({c.move, a});
         }
+        if (const QKeySequence key = clipboardKey(c.name); !key.isEmpty())
+            a->setText(c.caption + u'\t' + key.toString(QKeySequence::NativeText));
         a->setCheckable(c.checked != nullptr);
         const std::string name = c.name;
         // The filters work the whole image without yielding: the busy pointer

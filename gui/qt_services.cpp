@@ -1,11 +1,17 @@
 #include "gui/qt_services.h"
 
+#include "files/picture_files.h"
+
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QTime>
@@ -20,6 +26,22 @@ constexpr QLatin1StringView kFolderKey("fileDialog/lastFolder");
 constexpr int kFrameRoom = 32;
 
 }  // namespace
+
+QByteArray QtClipboard::pictureData() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString png = QStringLiteral("image/png");
+    return data && data->hasFormat(png) ? data->data(png) : QByteArray();
+}
+
+bool QtClipboard::picture(QImage& into) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) return false;
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    into = qvariant_cast<QImage>(data->imageData());
+    return !into.isNull();
+}
+
+void QtClipboard::setPicture(const QImage& picture) { QGuiApplication::clipboard()->setImage(picture); }
 
 double SystemClock::secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
 

@@ -66,6 +66,15 @@ private:
     LastFolder last_;
 };
 
+// The desktop's clipboard through QClipboard. Pictures it decodes itself
+// (the X image targets) are held to the open's allocation limit.
+class QtClipboard : public Clipboard {
+public:
+    QByteArray pictureData() override;
+    bool picture(QImage& into) override;
+    void setPicture(const QImage& picture) override;
+};
+
 class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget*& parent) : parent_(parent) {}

@@ -9,7 +9,7 @@ packages=(
   qt6-image-formats-plugins libzstd-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev xclip
   weston qt6-wayland
   dpkg-dev file lintian clang-tidy clang-format
   libheif-dev libheif1 libjxl-dev libjxl0.7 qt6-svg-dev libqt6svg6

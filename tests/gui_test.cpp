@@ -4,13 +4,17 @@
 #include "gui/colour_slider.h"
 #include "gui/dirty_tiles.h"
 #include "gui/main_window.h"
+#include "gui/qt_services.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -406,6 +410,60 @@ TEST_F(Window, TheTextBoxTakesTheKeyboardWhenShownAndEnterConfirms) {
     EXPECT_EQ(form->st.ji, QStringLiteral("abc"));
 }
 
+// Ctrl+C and Ctrl+V work the application's clipboard: the copy is the whole
+// picture; a browser's PNG data pastes; text alone pastes nothing. While
+// the text box has the focus the keys are its own.
+TEST_F(Window, CtrlCAndCtrlVCopyAndPasteThePictureAndTheTextBoxKeepsThem) {
+    pm::QtClipboard clip;
+    form->setClipboard(clip);
+    QClipboard* cb = QGuiApplication::clipboard();
+    ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());
+    QTest::keyClick(win.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage atCopy = form->surf.image().copy();
+    // What is on the clipboard stays as copied while the picture changes.
+    QWidget* v = win->view();
+    send(v, QEvent::MouseButtonPress, {100, 200}, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {120, 200}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, {200, 200}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_NE(form->surf.image(), atCopy);
+    const QImage copied = cb->image();
+    ASSERT_EQ(copied.size(), QSize(400, 300));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), atCopy);
+
+    QImage red(50, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    cb->setMimeData(data);
+    QTest::keyClick(win.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.getPixel(10, 10), 255);
+    EXPECT_EQ(form->surf.getPixel(160, 150), 16777215);  // drawn over the stroke, as an open is
+    EXPECT_EQ(form->st.wi.d(), 50 * 15.0);
+
+    const QImage pasted = form->surf.image().copy();
+    const size_t steps = form->history().undoSteps();
+    cb->setText(QStringLiteral("words"));
+    QTest::keyClick(win.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->surf.image(), pasted);
+    EXPECT_EQ(form->history().undoSteps(), steps);
+    EXPECT_EQ(box.asked, 0);
+
+    win->action("moji")->trigger();
+    ASSERT_EQ(win->focusWidget(), win->text1());
+    QTest::keyClick(win->text1(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(win->text1()->text(), QStringLiteral("words"));
+    win->text1()->selectAll();
+    QTest::keyClick(win->text1(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(cb->text(), QStringLiteral("words"));
+    EXPECT_FALSE(cb->mimeData()->hasImage());
+    EXPECT_EQ(form->surf.image(), pasted);
+}
+
 TEST_F(Window, AfterCloseNoEventChangesAnything) {
     win->close();
     ASSERT_TRUE(closed);
@@ -456,18 +514,23 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
 }
 
-// "メニュー" ends with undo and redo after a separator, each showing its key
-// and greyed while there is nothing to undo or redo.
+// "メニュー" ends with its edit group after a separator: undo, redo, copy and
+// paste, each showing its key; undo and redo are greyed while there is
+// nothing to undo or redo.
 TEST_F(Window, UndoAndRedoEndTheMenuGreyedWhenThereIsNothingToTake) {
     auto* mnu = win->menuBar()->findChild<QMenu*>(QStringLiteral("mnu"));
     ASSERT_NE(mnu, nullptr);
     const QList<QAction*> items = mnu->actions();
-    ASSERT_GE(items.size(), 3);
-    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
-    EXPECT_EQ(items[items.size() - 2], win->action("undo"));
-    EXPECT_EQ(items.back(), win->action("redo"));
+    ASSERT_GE(items.size(), 5);
+    EXPECT_TRUE(items[items.size() - 5]->isSeparator());
+    EXPECT_EQ(items[items.size() - 4], win->action("undo"));
+    EXPECT_EQ(items[items.size() - 3], win->action("redo"));
+    EXPECT_EQ(items[items.size() - 2], win->action("copy"));
+    EXPECT_EQ(items.back(), win->action("paste"));
     EXPECT_EQ(win->action("undo")->text(), QStringLiteral("元に戻す\tCtrl+Z"));
     EXPECT_EQ(win->action("redo")->text(), QStringLiteral("やり直し\tCtrl+Shift+Z"));
+    EXPECT_EQ(win->action("copy")->text(), QStringLiteral("画像コピー\tCtrl+C"));
+    EXPECT_EQ(win->action("paste")->text(), QStringLiteral("画像貼り付け\tCtrl+V"));
     const auto enabled = [&] { return std::pair{win->action("undo")->isEnabled(), win->action("redo")->isEnabled()}; };
     EXPECT_EQ(enabled(), std::pair(false, false));
     ASSERT_NO_FATAL_FAILURE(strokeInAnActiveWindow());

@@ -3,8 +3,10 @@
 #include "base/num.h"
 #include "commands/command_table.h"
 #include "files/image_file.h"
+#include "files/picture_files.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cmath>
 #include <cstdio>
@@ -88,6 +90,24 @@ public:
 
 private:
     std::ostream& out_;
+};
+
+// The clipboard of a script: the bytes of a picture file put there by the
+// script, or the picture "画像コピー" put there.
+class ScriptClipboard : public Clipboard {
+public:
+    QByteArray data;
+    QImage image;
+    QByteArray pictureData() override { return data; }
+    bool picture(QImage& into) override {
+        if (image.isNull()) return false;
+        into = image;
+        return true;
+    }
+    void setPicture(const QImage& picture) override {
+        data.clear();
+        image = picture;
+    }
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -235,6 +255,7 @@ public:
     Runner(std::ostream& out, std::ostream& err, const FormConfig& config)
         : out_(out), err_(err), dialog_(out), box_(out), form_(config, clock_, dialog_, box_) {
         if (form_.surf.image().isNull()) throw ScriptError("cannot allocate a surface of that size");
+        form_.setClipboard(clipboard_);
         form_.startup();
     }
 
@@ -308,6 +329,29 @@ private:
         const QString err = writeImageFile(form_.surf.image(), path, format);
         if (!err.isEmpty()) throw ScriptError("cannot write " + quoted(l.rest) + err.mid(path.size()).toStdString());
     }
+    // clipboard PATH puts the bytes of that file on the clipboard, as a
+    // browser offers a picture; clipboard save PATH writes its picture as a
+    // PNG file, an error when it holds none; clipboard clear empties it.
+    void clipboard(const Line& l) {
+        if (l.rest == "clear") {
+            clipboard_ = {};
+            return;
+        }
+        if (l.rest.rfind("save ", 0) == 0 && l.rest.size() > 5) {
+            const std::string name = l.rest.substr(5);
+            const std::optional<QImage> pic = clipboardPicture(clipboard_);
+            if (!pic) throw ScriptError("the clipboard holds no picture");
+            const QString path = QString::fromStdString(name);
+            const QString err = writeImageFile(*pic, path, "PNG");
+            if (!err.isEmpty()) throw ScriptError("cannot write " + quoted(name) + err.mid(path.size()).toStdString());
+            return;
+        }
+        if (l.rest.empty()) throw ScriptError("clipboard needs a path, save PATH or clear");
+        std::optional<QByteArray> bytes = pictureFileBytes(QString::fromStdString(l.rest));
+        if (!bytes) throw ScriptError("cannot read " + quoted(l.rest));
+        clipboard_ = {};
+        clipboard_.data = std::move(*bytes);
+    }
     void undo(const Line&) { form_.undo(); }
     void redo(const Line&) { form_.redo(); }
     // A changed picture is asked about first; Cancel goes on with the script.
@@ -325,6 +369,7 @@ private:
     ScriptClock clock_;
     ScriptDialog dialog_;
     ScriptBox box_;
+    ScriptClipboard clipboard_;
     Form1 form_;
     bool closed_ = false;
 };
@@ -347,6 +392,7 @@ const ScriptCommand Runner::kCommands[] = {
     {"close", 0, &Runner::close},
     {"undo", 0, &Runner::undo},
     {"redo", 0, &Runner::redo},
+    {"clipboard", kRestOfLine, &Runner::clipboard},
 };
 
 bool Runner::line(const std::string& raw) {
