@@ -1,5 +1,5 @@
 // Opening and saving a 1920 x 1080 surface as BMP and as JPEG at quality 80
-// through the menu commands, beside the same decode and encode done with the
+// (and saving it as PNG and lossless WebP) through the menu commands, beside the same decode and encode done with the
 // image library directly on the same pixels and the same folder, and the
 // JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
@@ -72,10 +72,12 @@ struct Session {
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
+const char* const kSaveItems[] = {"bmpsave", "jpg80", "pngsave", "webpsave"};
+
 void BM_SaveCommand(benchmark::State& state) {
     Session s;
     s.dialog.path = s.file("out");
-    const char* item = state.range(0) ? "jpg80" : "bmpsave";
+    const char* item = kSaveItems[state.range(0)];
     for (auto _ : state) s.form->clickMenu(item);
     state.SetLabel(item);
 }
@@ -228,6 +230,36 @@ void BM_OpenBesideDecode(benchmark::State& state) {
     state.SetLabel("jpeg 80");
 }
 
+// The BMP, PNG and WebP saves taking turns on the same surface, each timed
+// on its own, so that all three meet the same load of a shared machine; the
+// counters are their medians and the ratios to the BMP save.
+void BM_LosslessSavesBesideBmp(benchmark::State& state) {
+    Session s;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto save = [&](const char* item, const char* name) {
+        s.dialog.path = s.file(name);
+        const auto t0 = Clock::now();
+        s.form->clickMenu(item);
+        return ms(Clock::now() - t0);
+    };
+    std::vector<double> bmp, png, webp;
+    for (auto _ : state) {
+        bmp.push_back(save("bmpsave", "out.bmp"));
+        png.push_back(save("pngsave", "out.png"));
+        webp.push_back(save("webpsave", "out.webp"));
+    }
+    const double b = medianMs(bmp), p = medianMs(png), w = medianMs(webp);
+    state.counters["bmp_ms"] = b;
+    state.counters["png_ms"] = p;
+    state.counters["webp_ms"] = w;
+    state.counters["png/bmp"] = b > 0 ? p / b : 0;
+    state.counters["webp/bmp"] = b > 0 ? w / b : 0;
+    state.counters["png_kb"] = static_cast<double>(QFileInfo(s.file("out.png")).size()) / 1024;
+    state.counters["webp_kb"] = static_cast<double>(QFileInfo(s.file("out.webp")).size()) / 1024;
+    state.SetLabel("1920x1080");
+}
+
 // A switchable answer to every question.
 struct AnswerBox : pm::MessageBox {
     bool answer = false;
@@ -301,7 +333,8 @@ void BM_OpenLargeJpeg(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LosslessSavesBesideBmp)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PlainEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

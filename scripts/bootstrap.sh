@@ -11,7 +11,7 @@ packages=(
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev
   dpkg-dev file lintian clang-tidy clang-format
-  libheif-dev libheif1 libjxl-dev libjxl0.7 qt6-svg-dev libqt6svg6
+  libheif-dev libheif1 libjxl-dev libjxl0.7 zlib1g-dev libwebp-dev qt6-svg-dev libqt6svg6
   libheif-examples libavif-bin libjxl-tools
 )
 
