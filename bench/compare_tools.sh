@@ -9,7 +9,8 @@
 # repeats the operation in one process (-bench) on its memory-mapped pixel
 # cache (.mpc) and reports the rate.
 #
-# Files: the open and save commands (BMP and JPEG at quality 80) beside the
+# Files: the open and save commands (BMP and JPEG at quality 80; saves also
+# as PNG and lossless WebP) beside the
 # same decode and encode done with the image library directly (the plain rows
 # of the file benchmark) and beside libvips and ImageMagick opening the very
 # files the commands open and saving the same pixels, each as a ratio to the
@@ -155,4 +156,10 @@ file_row "save bmp" BM_SaveCommand/0 BM_PlainEncodeReplacingWhole/0 save "$work/
   "$work/pixels.mpc" -type TrueColor "BMP3:$work/out.bmp"
 file_row "save jpeg 80" BM_SaveCommand/1 BM_PlainEncodeReplacingWhole/1 save "$work/pixels.v" "$work/out.jpg[Q=80]" -- \
   "$work/pixels.mpc" -quality 80 "$work/out.jpg"
+file_row "save png" BM_SaveCommand/2 BM_PlainEncodeReplacingWhole/2 save "$work/pixels.v" "$work/out.png[compression=1]" -- \
+  "$work/pixels.mpc" -quality 10 "$work/out.png"
+file_row "save webp" BM_SaveCommand/3 BM_PlainEncodeReplacingWhole/3 save "$work/pixels.v" "$work/out.webp[lossless,effort=0]" -- \
+  "$work/pixels.mpc" -define webp:lossless=true -define webp:method=0 "$work/out.webp"
 echo "codec: the plain decode; for saves the plain encode into a file replaced whole, as the commands write"
+echo "save png: libvips and ImageMagick at zlib level 1 (ImageMagick's -quality 10: level 1, adaptive filters);"
+echo "save webp: both lossless at their fastest effort, as the command writes"

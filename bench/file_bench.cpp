@@ -89,17 +89,23 @@ template <bool replaceWhole>
 void plainEncode(benchmark::State& state) {
     Session s;
     const QString path = s.file("plain");
-    const bool jpeg = state.range(0) != 0;
+    // BMP, JPEG 80, PNG at the writer's default, WebP at quality 100 (lossless).
+    const struct {
+        const char* format;
+        int quality;
+        const char* label;
+    } kinds[] = {{"bmp", -1, "bmp"}, {"jpeg", 80, "jpeg 80"}, {"png", -1, "png"}, {"webp", 100, "webp lossless"}};
+    const auto& kind = kinds[state.range(0)];
     const QImage& img = s.form->surf.image();
     for (auto _ : state) {
         std::conditional_t<replaceWhole, QSaveFile, QFile> f(path);
         f.open(replaceWhole ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate);
-        QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
-        if (jpeg) w.setQuality(80);
+        QImageWriter w(&f, kind.format);
+        if (kind.quality >= 0) w.setQuality(kind.quality);
         benchmark::DoNotOptimize(w.write(img));
         if constexpr (replaceWhole) f.commit();
     }
-    state.SetLabel(jpeg ? "jpeg 80" : "bmp");
+    state.SetLabel(kind.label);
 }
 void BM_PlainEncode(benchmark::State& state) { plainEncode<false>(state); }
 void BM_PlainEncodeReplacingWhole(benchmark::State& state) { plainEncode<true>(state); }
@@ -335,8 +341,8 @@ void BM_OpenLargeJpeg(benchmark::State& state) {
 
 BENCHMARK(BM_SaveCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LosslessSavesBesideBmp)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_PlainEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncodeReplacingWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
