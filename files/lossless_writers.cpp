@@ -166,11 +166,13 @@ QString writeWebpFile(const QImage& image, const QString& path) {
     picture.use_argb = 1;
     picture.width = img.width();
     picture.height = img.height();
-    // In memory the 32-bit pixels are blue, green, red, alpha on this platform.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     WebPMemoryWriter memory;
     WebPMemoryWriterInit(&memory);
-    bool ok = WebPPictureImportBGRA(&picture, img.constBits(), static_cast<int>(img.bytesPerLine())) != 0;
+    // libwebp's pixels are 0xAARRGGBB words, as the image's are.
+    bool ok = WebPPictureAlloc(&picture) != 0;
+    for (int y = 0; ok && y < img.height(); ++y)
+        std::memcpy(picture.argb + static_cast<size_t>(y) * static_cast<size_t>(picture.argb_stride),
+                    img.constScanLine(y), static_cast<size_t>(img.width()) * 4);
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &memory;
     ok = ok && WebPEncode(&config, &picture) != 0;
