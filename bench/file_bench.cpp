@@ -170,13 +170,17 @@ bool decodeStraight(const QByteArray& file, QImage& into) {
 // The JPEG through the codec alone, reading the file each round.
 void BM_PlainDecodeStraight(benchmark::State& state) {
     Session s;
-    s.dialog.path = s.file("in");
+    // The save adds the extension, which the codec's own read must name.
+    s.dialog.path = s.file("in.jpg");
     s.form->clickMenu("jpg80");
     QImage img;
     for (auto _ : state) {
         QFile f(s.dialog.path);
         f.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(decodeStraight(f.readAll(), img));
+        if (!decodeStraight(f.readAll(), img)) {
+            state.SkipWithError("the JPEG could not be decoded");
+            break;
+        }
     }
     state.SetLabel("jpeg 80, libjpeg-turbo");
 }
@@ -194,7 +198,7 @@ double medianMs(std::vector<double>& v) {
 // timed while they work.
 void BM_OpenBesideDecode(benchmark::State& state) {
     Session s;
-    s.dialog.path = s.file("in");
+    s.dialog.path = s.file("in.jpg");
     s.form->clickMenu("jpg80");
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -366,14 +370,26 @@ int writePictures(const QString& folder, int argc, char** argv) {
     return QFileInfo::exists(bmp) && QFileInfo::exists(jpg) ? 0 : 1;
 }
 
+// The open command on a file made elsewhere (by bench/compare_tools.sh, in
+// formats the program reads but does not write).
+void openFileCommand(benchmark::State& state, const QString& path) {
+    Session s;
+    s.dialog.path = path;
+    for (auto _ : state) s.form->clickMenu("bmpopen");
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+}
+
 }  // namespace
 
 // --write-pictures=DIR writes DIR/picture.bmp and DIR/picture.jpg (quality 80)
-// and runs no benchmark.
+// and runs no benchmark. With PELUMOVER_OPEN_FILE set, BM_OpenFileCommand
+// times the open command on that file.
 int main(int argc, char** argv) {
     constexpr std::string_view kWrite = "--write-pictures=";
     for (int i = 1; i < argc; ++i)
         if (std::string_view a = argv[i]; a.starts_with(kWrite))
             return writePictures(QString::fromLocal8Bit(a.substr(kWrite.size())), argc, argv);
+    if (const QString file = qEnvironmentVariable("PELUMOVER_OPEN_FILE"); !file.isEmpty())
+        benchmark::RegisterBenchmark("BM_OpenFileCommand", openFileCommand, file)->Unit(benchmark::kMillisecond);
     return pmbench::runBenchmarks(argc, argv);
 }
