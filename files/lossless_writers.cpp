@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,8 @@ void encodeBand(const QImage& img, bool alpha, Band& band) {
         out += rowBytes;
         std::swap(cur, above);
     }
+    // zlib takes at most 4 GB in one call; a band that large is refused.
+    if (raw.size() > std::numeric_limits<uInt>::max()) return;
     band.rawSize = static_cast<uLong>(raw.size());
     band.adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
     z_stream z{};
