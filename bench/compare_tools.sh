@@ -9,7 +9,8 @@
 # repeats the operation in one process (-bench) on its memory-mapped pixel
 # cache (.mpc) and reports the rate.
 #
-# Files: the open and save commands (BMP and JPEG at quality 80) beside the
+# Files: the open and save commands (BMP and JPEG at quality 80; saves also
+# as PNG and lossless WebP) beside the
 # same decode and encode done with the image library directly (the plain rows
 # of the file benchmark) and beside libvips and ImageMagick opening the very
 # files the commands open and saving the same pixels, each as a ratio to the
@@ -155,4 +156,44 @@ file_row "save bmp" BM_SaveCommand/0 BM_PlainEncodeReplacingWhole/0 save "$work/
   "$work/pixels.mpc" -type TrueColor "BMP3:$work/out.bmp"
 file_row "save jpeg 80" BM_SaveCommand/1 BM_PlainEncodeReplacingWhole/1 save "$work/pixels.v" "$work/out.jpg[Q=80]" -- \
   "$work/pixels.mpc" -quality 80 "$work/out.jpg"
+file_row "save png" BM_SaveCommand/2 BM_PlainEncodeReplacingWhole/2 save "$work/pixels.v" "$work/out.png[compression=1]" -- \
+  "$work/pixels.mpc" -quality 10 "$work/out.png"
+file_row "save webp" BM_SaveCommand/3 BM_PlainEncodeReplacingWhole/3 save "$work/pixels.v" "$work/out.webp[lossless,effort=0,Q=0]" -- \
+  "$work/pixels.mpc" -define webp:lossless=true -define webp:method=0 -quality 1 "$work/out.webp"
 echo "codec: the plain decode; for saves the plain encode into a file replaced whole, as the commands write"
+echo "save png: libvips and ImageMagick at zlib level 1 (ImageMagick's -quality 10: level 1, adaptive filters);"
+echo "save webp: both lossless at their fastest method and effort (quality 0; ImageMagick takes 0 for its default, so 1), as the command writes"
+
+# Opening the formats the program reads but does not write, made here from
+# the same picture: HEIC, AVIF and JPEG XL by libvips, a run-length encoded
+# Targa by ImageMagick, and an SVG of gradients and circles at 1920 x 1080.
+# The commands are timed one file at a time (BM_OpenFileCommand); there is no
+# plain codec column, the tools stand beside the command.
+vips copy "$work/picture.bmp" "$work/picture.heic[Q=80]"
+vips copy "$work/picture.bmp" "$work/picture.avif[Q=60]"
+vips copy "$work/picture.bmp" "$work/picture.jxl[Q=80]"
+"$IM" "$work/picture.bmp" -compress RLE "$work/picture.tga"
+awk 'BEGIN {
+  print "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" height=\"1080\">"
+  print "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#c02040\"/><stop offset=\"1\" stop-color=\"#2040c0\"/></linearGradient></defs>"
+  print "<rect width=\"1920\" height=\"1080\" fill=\"url(#g)\"/>"
+  for (i = 0; i < 400; i++)
+    printf "<circle cx=\"%d\" cy=\"%d\" r=\"%d\" fill=\"#%02x%02x%02x\" fill-opacity=\"0.6\"/>\n", (i * 97) % 1920, (i * 61) % 1080, 10 + i % 60, (i * 37) % 256, (i * 71) % 256, (i * 13) % 256
+  print "</svg>" }' >"$work/picture.svg"
+echo
+ofmt='%-14s %9s | %9s %9s | %9s %9s\n'
+printf "$ofmt" "open, ms" pelumover libvips "vips 1t" imagemagick "im 1t"
+for f in heic avif jxl svg tga; do
+  o=$(PELUMOVER_OPEN_FILE="$work/picture.$f" build/bench/pelumover_file_bench --benchmark_format=csv \
+        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_filter=BM_OpenFileCommand 2>/dev/null |
+      awk -F, '$1 == "\"BM_OpenFileCommand_median\"" { printf "%.3f", $3 }')
+  v=$(vips_file_ms 0 open "$work/picture.$f" 2>/dev/null) || v=-
+  v1=$(vips_file_ms 1 open "$work/picture.$f" 2>/dev/null) || v1=-
+  # A format the installed ImageMagick cannot read has no figure.
+  if "$IM" "$work/picture.$f" null: 2>/dev/null; then
+    i=$(im_file_ms 0 "$work/picture.$f" null:); i1=$(im_file_ms 1 "$work/picture.$f" null:)
+  else
+    i=-; i1=-
+  fi
+  printf "$ofmt" "open $f" "$o" "$v" "$v1" "$i" "$i1"
+done

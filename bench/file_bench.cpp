@@ -1,5 +1,5 @@
 // Opening and saving a 1920 x 1080 surface as BMP and as JPEG at quality 80
-// through the menu commands, beside the same decode and encode done with the
+// (and saving it as PNG and lossless WebP) through the menu commands, beside the same decode and encode done with the
 // image library directly on the same pixels and the same folder, and the
 // JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
@@ -72,10 +72,12 @@ struct Session {
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
+const char* const kSaveItems[] = {"bmpsave", "jpg80", "pngsave", "webpsave"};
+
 void BM_SaveCommand(benchmark::State& state) {
     Session s;
     s.dialog.path = s.file("out");
-    const char* item = state.range(0) ? "jpg80" : "bmpsave";
+    const char* item = kSaveItems[state.range(0)];
     for (auto _ : state) s.form->clickMenu(item);
     state.SetLabel(item);
 }
@@ -87,17 +89,23 @@ template <bool replaceWhole>
 void plainEncode(benchmark::State& state) {
     Session s;
     const QString path = s.file("plain");
-    const bool jpeg = state.range(0) != 0;
+    // BMP, JPEG 80, PNG at the writer's default, WebP at quality 100 (lossless).
+    const struct {
+        const char* format;
+        int quality;
+        const char* label;
+    } kinds[] = {{"bmp", -1, "bmp"}, {"jpeg", 80, "jpeg 80"}, {"png", -1, "png"}, {"webp", 100, "webp lossless"}};
+    const auto& kind = kinds[state.range(0)];
     const QImage& img = s.form->surf.image();
     for (auto _ : state) {
         std::conditional_t<replaceWhole, QSaveFile, QFile> f(path);
         f.open(replaceWhole ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate);
-        QImageWriter w(&f, jpeg ? "jpeg" : "bmp");
-        if (jpeg) w.setQuality(80);
+        QImageWriter w(&f, kind.format);
+        if (kind.quality >= 0) w.setQuality(kind.quality);
         benchmark::DoNotOptimize(w.write(img));
         if constexpr (replaceWhole) f.commit();
     }
-    state.SetLabel(jpeg ? "jpeg 80" : "bmp");
+    state.SetLabel(kind.label);
 }
 void BM_PlainEncode(benchmark::State& state) { plainEncode<false>(state); }
 void BM_PlainEncodeReplacingWhole(benchmark::State& state) { plainEncode<true>(state); }
@@ -162,13 +170,17 @@ bool decodeStraight(const QByteArray& file, QImage& into) {
 // The JPEG through the codec alone, reading the file each round.
 void BM_PlainDecodeStraight(benchmark::State& state) {
     Session s;
-    s.dialog.path = s.file("in");
+    // The save adds the extension, which the codec's own read must name.
+    s.dialog.path = s.file("in.jpg");
     s.form->clickMenu("jpg80");
     QImage img;
     for (auto _ : state) {
         QFile f(s.dialog.path);
         f.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(decodeStraight(f.readAll(), img));
+        if (!decodeStraight(f.readAll(), img)) {
+            state.SkipWithError("the JPEG could not be decoded");
+            break;
+        }
     }
     state.SetLabel("jpeg 80, libjpeg-turbo");
 }
@@ -186,7 +198,7 @@ double medianMs(std::vector<double>& v) {
 // timed while they work.
 void BM_OpenBesideDecode(benchmark::State& state) {
     Session s;
-    s.dialog.path = s.file("in");
+    s.dialog.path = s.file("in.jpg");
     s.form->clickMenu("jpg80");
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -226,6 +238,36 @@ void BM_OpenBesideDecode(benchmark::State& state) {
     state.counters["open/codec"] = c > 0 ? o / c : 0;
     state.counters["open/reader"] = r > 0 ? o / r : 0;
     state.SetLabel("jpeg 80");
+}
+
+// The BMP, PNG and WebP saves taking turns on the same surface, each timed
+// on its own, so that all three meet the same load of a shared machine; the
+// counters are their medians and the ratios to the BMP save.
+void BM_LosslessSavesBesideBmp(benchmark::State& state) {
+    Session s;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto save = [&](const char* item, const char* name) {
+        s.dialog.path = s.file(name);
+        const auto t0 = Clock::now();
+        s.form->clickMenu(item);
+        return ms(Clock::now() - t0);
+    };
+    std::vector<double> bmp, png, webp;
+    for (auto _ : state) {
+        bmp.push_back(save("bmpsave", "out.bmp"));
+        png.push_back(save("pngsave", "out.png"));
+        webp.push_back(save("webpsave", "out.webp"));
+    }
+    const double b = medianMs(bmp), p = medianMs(png), w = medianMs(webp);
+    state.counters["bmp_ms"] = b;
+    state.counters["png_ms"] = p;
+    state.counters["webp_ms"] = w;
+    state.counters["png/bmp"] = b > 0 ? p / b : 0;
+    state.counters["webp/bmp"] = b > 0 ? w / b : 0;
+    state.counters["png_kb"] = static_cast<double>(QFileInfo(s.file("out.png")).size()) / 1024;
+    state.counters["webp_kb"] = static_cast<double>(QFileInfo(s.file("out.webp")).size()) / 1024;
+    state.SetLabel("1920x1080");
 }
 
 // A switchable answer to every question.
@@ -301,9 +343,10 @@ void BM_OpenLargeJpeg(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SaveCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainEncodeReplacingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LosslessSavesBesideBmp)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PlainEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncodeReplacingWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
@@ -327,14 +370,26 @@ int writePictures(const QString& folder, int argc, char** argv) {
     return QFileInfo::exists(bmp) && QFileInfo::exists(jpg) ? 0 : 1;
 }
 
+// The open command on a file made elsewhere (by bench/compare_tools.sh, in
+// formats the program reads but does not write).
+void openFileCommand(benchmark::State& state, const QString& path) {
+    Session s;
+    s.dialog.path = path;
+    for (auto _ : state) s.form->clickMenu("bmpopen");
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+}
+
 }  // namespace
 
 // --write-pictures=DIR writes DIR/picture.bmp and DIR/picture.jpg (quality 80)
-// and runs no benchmark.
+// and runs no benchmark. With PELUMOVER_OPEN_FILE set, BM_OpenFileCommand
+// times the open command on that file.
 int main(int argc, char** argv) {
     constexpr std::string_view kWrite = "--write-pictures=";
     for (int i = 1; i < argc; ++i)
         if (std::string_view a = argv[i]; a.starts_with(kWrite))
             return writePictures(QString::fromLocal8Bit(a.substr(kWrite.size())), argc, argv);
+    if (const QString file = qEnvironmentVariable("PELUMOVER_OPEN_FILE"); !file.isEmpty())
+        benchmark::RegisterBenchmark("BM_OpenFileCommand", openFileCommand, file)->Unit(benchmark::kMillisecond);
     return pmbench::runBenchmarks(argc, argv);
 }

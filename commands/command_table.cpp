@@ -60,6 +60,8 @@ std::vector<Command> build() {
 
     add("bmpopen", "画像開く", kMnu, kNone, plain<openPicture>);
     add("bmpsave", "bmp完全保存", kMnu, kNone, plain<saveBmp>);
+    add("pngsave", "png保存", kMnu, kNone, plain<savePng>);
+    add("webpsave", "webp保存", kMnu, kNone, plain<saveWebp>);
     for (int q : kJpegQualities) add(numbered("jpg", q), std::to_string(q).c_str(), kMnu, kJpgSave, saveJpeg, q);
     add("chback", "背景変更", kMnu, kNone, plain<backgroundFromSwatch>);
     add("black", "背景黒", kMnu, kNone, plain<backgroundBlack>);

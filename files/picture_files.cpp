@@ -5,6 +5,7 @@
 #include "files/jpeg_reader.h"
 #include "files/jpeg_writer.h"
 #include "files/jxl_reader.h"
+#include "files/lossless_writers.h"
 #include "files/picture_memory.h"
 #include "files/tga_reader.h"
 
@@ -33,6 +34,8 @@ const char kOpenFiles[] =
     "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
     "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|";
 const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
+const char kPngFiles[] = "pngファイル (*.png)|*.png|すべてのファイル (*.*)|*.*|";
+const char kWebpFiles[] = "webpファイル (*.webp)|*.webp|すべてのファイル (*.*)|*.*|";
 const char kConfirm[] = "の保存を続行しますか。";
 const char kReplace[] = "は既に存在します。置き換えますか。";
 const char kNotSaved[] = "保存できませんでした。";
@@ -59,14 +62,21 @@ void setExtentFromPicture(Canvas& cv) {
 // those of the other picture formats, which it replaces.
 const char* const kBmpExtensions[] = {"bmp", "dib"};
 const char* const kJpegExtensions[] = {"jpg", "jpeg", "jpe", "jfif", "jif"};
+const char* const kPngExtensions[] = {"png"};
+const char* const kWebpExtensions[] = {"webp"};
 const char* const kOtherPictureExtensions[] = {
-    "png", "gif",  "tif",  "tiff", "webp", "ico",  "cur",  "pbm",  "pgm",  "ppm", "pnm", "pam", "xbm", "xpm",
-    "tga", "icb",  "vda",  "vst",  "svg",  "svgz", "heic", "heif", "avif", "jxl", "jp2", "j2k", "jpf", "jpx",
-    "psd", "wbmp", "icns", "dds",  "exr",  "hdr",  "pcx",  "ras",  "sgi",  "rgb", "qoi", "apng"};
+    "gif", "tif",  "tiff", "ico", "cur",  "pbm",  "pgm",  "ppm",  "pnm", "pam", "xbm", "xpm", "tga",
+    "icb", "vda",  "vst",  "svg", "svgz", "heic", "heif", "avif", "jxl", "jp2", "j2k", "jpf", "jpx",
+    "psd", "wbmp", "icns", "dds", "exr",  "hdr",  "pcx",  "ras",  "sgi", "rgb", "qoi", "apng"};
 
 std::span<const char* const> ownExtensions(SaveFormat format) {
-    if (format == SaveFormat::Bmp) return kBmpExtensions;
-    return kJpegExtensions;
+    switch (format) {
+    case SaveFormat::Bmp: return kBmpExtensions;
+    case SaveFormat::Jpeg: return kJpegExtensions;
+    case SaveFormat::Png: return kPngExtensions;
+    case SaveFormat::Webp: return kWebpExtensions;
+    }
+    return kBmpExtensions;
 }
 
 bool listed(std::span<const char* const> list, const QString& extension) {
@@ -75,6 +85,7 @@ bool listed(std::span<const char* const> list, const QString& extension) {
 
 bool isPictureExtension(const QString& extension) {
     return listed(kBmpExtensions, extension) || listed(kJpegExtensions, extension) ||
+           listed(kPngExtensions, extension) || listed(kWebpExtensions, extension) ||
            listed(kOtherPictureExtensions, extension);
 }
 
@@ -326,6 +337,16 @@ std::optional<QImage> readPictureToFit(Canvas& cv, const QString& path) {
     return readPicture(path, fit.surface, &fit);
 }
 
+// A lossless save of the whole persistent image, as the BMP save writes it,
+// through the dialog offering the format's own files first.
+void saveLossless(Canvas& cv, SaveFormat format, const char* filter, QString (*write)(const QImage&, const QString&)) {
+    const QString path = confirmedSavePath(cv, format, filter, 1);
+    if (path.isEmpty()) return;
+    cv.ctl.saveError = write(cv.surf.image(), path);
+    cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
+    tellSaveError(cv);
+}
+
 }  // namespace
 
 QSize fittedSize(QSize picture, QSize surface) {
@@ -427,6 +448,10 @@ void saveBmp(Canvas& cv) {
     cv.ctl.pictureInFile = cv.ctl.saveError.isEmpty();
     tellSaveError(cv);
 }
+
+void savePng(Canvas& cv) { saveLossless(cv, SaveFormat::Png, kPngFiles, writePngFile); }
+
+void saveWebp(Canvas& cv) { saveLossless(cv, SaveFormat::Webp, kWebpFiles, writeWebpFile); }
 
 void saveJpeg(Canvas& cv, int quality) {
     const QString path = confirmedSavePath(cv, SaveFormat::Jpeg, kJpegFiles, 3);

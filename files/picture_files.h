@@ -1,6 +1,6 @@
 #pragma once
 // Opening a picture as the surface's background and saving the surface as a
-// BMP or JPEG file, through the shared file dialog and the Yes/No box.
+// BMP, JPEG, PNG or lossless WebP file, through the shared file dialog and the Yes/No box.
 #include "engine/canvas.h"
 
 #include <QImage>
@@ -37,12 +37,14 @@ void pastePicture(Canvas& cv);
 // is told the same way.
 void saveBmp(Canvas& cv);
 void saveJpeg(Canvas& cv, int quality);
+void savePng(Canvas& cv);
+void saveWebp(Canvas& cv);
 
 // The formats the save commands write.
-enum class SaveFormat { Bmp, Jpeg };
+enum class SaveFormat { Bmp, Jpeg, Png, Webp };
 
 // The name a save in format writes under: the format's extension (".bmp",
-// ".jpg") is added to a name without one and takes the place of another
+// ".jpg", ".png", ".webp") is added to a name without one and takes the place of another
 // picture format's (case-insensitive); a name with one of the format's own
 // extensions, with an extension that is no picture format's, naming a
 // folder, or nothing but an extension, is kept as it is.

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev xclip
   weston qt6-wayland
   dpkg-dev file lintian clang-tidy clang-format
-  libheif-dev libheif1 libjxl-dev libjxl0.7 qt6-svg-dev libqt6svg6
+  libheif-dev libheif1 libjxl-dev libjxl0.7 zlib1g-dev libwebp-dev qt6-svg-dev libqt6svg6
   libheif-examples libavif-bin libjxl-tools
 )
 

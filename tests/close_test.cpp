@@ -131,6 +131,27 @@ TEST_F(Close, ThePictureIsChangedUntilItIsOpenedOrSaved) {
              t.save();
          },
          false},
+        {"a stroke saved as PNG",
+         [](Close& t) {
+             t.stroke(10, 10, 50, 50);
+             t.dialog.answers.push_back(t.path("saved.png"));
+             t.menu("pngsave");
+         },
+         false},
+        {"a stroke saved as WebP",
+         [](Close& t) {
+             t.stroke(10, 10, 50, 50);
+             t.dialog.answers.push_back(t.path("saved.webp"));
+             t.menu("webpsave");
+         },
+         false},
+        {"a PNG save that fails",
+         [](Close& t) {
+             t.stroke(10, 10, 50, 50);
+             t.dialog.answers.push_back(t.path("missing/saved.png"));
+             t.menu("pngsave");
+         },
+         true},
         {"a stroke saved as JPEG",
          [](Close& t) {
              t.stroke(10, 10, 50, 50);

@@ -61,6 +61,8 @@ struct QueueBox : pm::MessageBox {
         answers.pop_front();
         return a;
     }
+    std::vector<QString> told;
+    void tell(const QString& text, int) override { told.push_back(text); }
 };
 
 QString confirmText(const QString& path) { return path + QString::fromUtf8("の保存を続行しますか。"); }
@@ -744,34 +746,41 @@ TEST(SavedName, EachFormatAddsOrSwapsToItsOwnExtension) {
         const char* typed;
         const char* bmp;
         const char* jpeg;
+        const char* png;
+        const char* webp;
     } cases[] = {
-        {"a", "a.bmp", "a.jpg"},
-        {"a.bmp", "a.bmp", "a.jpg"},
-        {"a.BMP", "a.BMP", "a.jpg"},
-        {"a.dib", "a.dib", "a.jpg"},
-        {"a.jpg", "a.bmp", "a.jpg"},
-        {"a.JPEG", "a.bmp", "a.JPEG"},
-        {"a.Jpe", "a.bmp", "a.Jpe"},
-        {"a.png", "a.bmp", "a.jpg"},
-        {"a.GIF", "a.bmp", "a.jpg"},
-        {"a.tif", "a.bmp", "a.jpg"},
-        {"a.tiff", "a.bmp", "a.jpg"},
-        {"a.webp", "a.bmp", "a.jpg"},
-        {"a.", "a.bmp", "a.jpg"},
-        {"a.jpg.bmp", "a.jpg.bmp", "a.jpg.jpg"},
-        {"notes.txt", "notes.txt", "notes.txt"},
-        {"a.bmp.txt", "a.bmp.txt", "a.bmp.txt"},
-        {"/tmp/絵.v2/名前", "/tmp/絵.v2/名前.bmp", "/tmp/絵.v2/名前.jpg"},
-        {"dir/.hidden", "dir/.hidden.bmp", "dir/.hidden.jpg"},
-        {"dir/.jpg", "dir/.jpg", "dir/.jpg"},
-        {".PNG", ".PNG", ".PNG"},
-        {"dir/", "dir/", "dir/"},
-        {"", "", ""},
+        {"a", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.bmp", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.BMP", "a.BMP", "a.jpg", "a.png", "a.webp"},
+        {"a.dib", "a.dib", "a.jpg", "a.png", "a.webp"},
+        {"a.jpg", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.JPEG", "a.bmp", "a.JPEG", "a.png", "a.webp"},
+        {"a.Jpe", "a.bmp", "a.Jpe", "a.png", "a.webp"},
+        {"a.png", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.PNG", "a.bmp", "a.jpg", "a.PNG", "a.webp"},
+        {"a.GIF", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.tif", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.tiff", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.webp", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.WebP", "a.bmp", "a.jpg", "a.png", "a.WebP"},
+        {"a.", "a.bmp", "a.jpg", "a.png", "a.webp"},
+        {"a.jpg.bmp", "a.jpg.bmp", "a.jpg.jpg", "a.jpg.png", "a.jpg.webp"},
+        {"notes.txt", "notes.txt", "notes.txt", "notes.txt", "notes.txt"},
+        {"a.bmp.txt", "a.bmp.txt", "a.bmp.txt", "a.bmp.txt", "a.bmp.txt"},
+        {"/tmp/絵.v2/名前", "/tmp/絵.v2/名前.bmp", "/tmp/絵.v2/名前.jpg", "/tmp/絵.v2/名前.png",
+         "/tmp/絵.v2/名前.webp"},
+        {"dir/.hidden", "dir/.hidden.bmp", "dir/.hidden.jpg", "dir/.hidden.png", "dir/.hidden.webp"},
+        {"dir/.jpg", "dir/.jpg", "dir/.jpg", "dir/.jpg", "dir/.jpg"},
+        {".PNG", ".PNG", ".PNG", ".PNG", ".PNG"},
+        {"dir/", "dir/", "dir/", "dir/", "dir/"},
+        {"", "", "", "", ""},
     };
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Bmp), QString::fromUtf8(c.bmp)) << c.typed;
         EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Jpeg), QString::fromUtf8(c.jpeg)) << c.typed;
+        EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Png), QString::fromUtf8(c.png)) << c.typed;
+        EXPECT_EQ(pm::savedName(typed, pm::SaveFormat::Webp), QString::fromUtf8(c.webp)) << c.typed;
     }
 }
 
@@ -792,10 +801,28 @@ TEST(SavedName, OnlyAnExtensionIsAPictureExtensionAlone) {
     for (const auto& c : cases) EXPECT_EQ(pm::isOnlyAnExtension(QString::fromUtf8(c.name)), c.only) << c.name;
 }
 
-class SaveCommand : public Files, public ::testing::WithParamInterface<const char*> {
+// Each save item, the extension it writes, the image reader's name of its
+// format, and the item of another format with that one's extension.
+struct SaveKind {
+    const char* item;
+    const char* extension;
+    const char* format;
+    const char* other;
+    const char* otherExtension;
+};
+const SaveKind kSaveKinds[] = {{"bmpsave", "bmp", "bmp", "jpg80", "jpg"},
+                               {"jpg10", "jpg", "jpeg", "bmpsave", "bmp"},
+                               {"jpg80", "jpg", "jpeg", "bmpsave", "bmp"},
+                               {"pngsave", "png", "png", "webpsave", "webp"},
+                               {"webpsave", "webp", "webp", "pngsave", "png"}};
+
+void PrintTo(const SaveKind& k, std::ostream* os) { *os << k.item; }
+
+class SaveCommand : public Files, public ::testing::WithParamInterface<SaveKind> {
 protected:
+    static const char* item() { return GetParam().item; }
     // The extension the command's format writes.
-    static QString written() { return std::string(GetParam()) == "bmpsave" ? "bmp" : "jpg"; }
+    static QString written() { return QString::fromLatin1(GetParam().extension); }
 };
 
 TEST_P(SaveCommand, NoAsksAgainWithThePathAndCancelWritesNothing) {
@@ -803,7 +830,7 @@ TEST_P(SaveCommand, NoAsksAgainWithThePathAndCancelWritesNothing) {
     const QString aWritten = path("a." + written()), bWritten = path("b." + written());
     dialog.answers = {a, b};
     box.answers = {false, false};
-    menu(GetParam());
+    menu(item());
     ASSERT_EQ(dialog.offered.size(), 3u);
     EXPECT_EQ(dialog.offered[0], QString());
     EXPECT_EQ(dialog.offered[1], aWritten);
@@ -827,10 +854,10 @@ TEST_P(SaveCommand, WritesUnderTheNameWithItsExtensionAndAsksBeforeReplacing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("previous contents");
     }
-    save(GetParam(), typed);
-    save(GetParam(), old);
+    save(item(), typed);
+    save(item(), old);
     // A folder is no file to replace: it is asked about as a new name, and the save fails.
-    save(GetParam(), path(QString::fromUtf8("絵の フォルダ")));
+    save(item(), path(QString::fromUtf8("絵の フォルダ")));
     EXPECT_EQ(box.texts, (std::vector<QString>{confirmText(exact), replaceText(old),
                                                confirmText(path(QString::fromUtf8("絵の フォルダ")))}));
     EXPECT_EQ(box.styles, (std::vector<int>{36, 36, 36}));
@@ -848,17 +875,20 @@ TEST_P(SaveCommand, WritesUnderTheNameWithItsExtensionAndAsksBeforeReplacing) {
 // extension: Enter on it writes a file of its own beside the first.
 TEST_P(SaveCommand, TheOtherSaveOffersTheLastNameWithItsOwnExtension) {
     paint(form->surf);
-    const bool bmp = std::string(GetParam()) == "bmpsave";
-    const QString first = path(bmp ? "a.jpg" : "a.bmp"), second = path("a." + written());
-    save(bmp ? "jpg80" : "bmpsave", first);
+    const SaveKind& k = GetParam();
+    const QString otherName = QStringLiteral("a.") + k.otherExtension, ownName = "a." + written();
+    const QString first = path(otherName), second = path(ownName);
+    save(k.other, first);
     EXPECT_EQ(form->ctl.fileName, first);
-    save(GetParam(), kEnter);
+    save(item(), kEnter);
     EXPECT_EQ(dialog.offered.back(), second);
     EXPECT_EQ(box.texts.back(), confirmText(second));
     EXPECT_EQ(form->ctl.fileName, second);
-    EXPECT_EQ(QImageReader(first).format(), bmp ? "jpeg" : "bmp");
-    EXPECT_EQ(QImageReader(second).format(), bmp ? "bmp" : "jpeg");
-    EXPECT_EQ(entries(), (QStringList{"a.bmp", "a.jpg"}));
+    EXPECT_NE(QImageReader(first).format(), k.format);
+    EXPECT_EQ(QImageReader(second).format(), k.format);
+    QStringList both{otherName, ownName};
+    both.sort();
+    EXPECT_EQ(entries(), both);
 }
 
 // A name that is nothing but an extension names no file: the dialog shows
@@ -868,7 +898,7 @@ TEST_P(SaveCommand, ANameThatIsOnlyAnExtensionAsksAgain) {
         dialog.answers = {path(typed)};
         dialog.offered.clear();
         box.texts.clear();
-        menu(GetParam());
+        menu(item());
         ASSERT_EQ(dialog.offered.size(), 2u) << typed;
         EXPECT_EQ(dialog.offered[1], path(typed)) << typed;
         EXPECT_TRUE(box.texts.empty()) << typed;
@@ -884,11 +914,11 @@ TEST_P(SaveCommand, AnUnwritablePlaceWritesNothingAndLosesNothing) {
     ASSERT_TRUE(QDir().mkpath(path("folder")));
     ASSERT_TRUE(QDir().mkpath(path("folder/inside")));
     const QString targets[] = {path("no such folder/x.bmp"), path("plain/x.bmp"), path("folder")};
-    for (const QString& t : targets) save(GetParam(), t);
+    for (const QString& t : targets) save(item(), t);
     {
         // A name cut at a NUL would otherwise name this file.
         QString cut = path("cut.jpg");
-        save(GetParam(), cut + QChar(u'\0') + QStringLiteral("tail"));
+        save(item(), cut + QChar(u'\0') + QStringLiteral("tail"));
         EXPECT_FALSE(QFileInfo::exists(cut));
     }
     EXPECT_EQ(entries(), (QStringList{"folder", "plain"}));
@@ -908,7 +938,7 @@ TEST_P(SaveCommand, AReadOnlyFolderKeepsItsFile) {
         f.write("previous");
     }
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    save(GetParam(), file);
+    save(item(), file);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -916,6 +946,82 @@ TEST_P(SaveCommand, AReadOnlyFolderKeepsItsFile) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, SaveCommand, ::testing::Values("bmpsave", "jpg10", "jpg80"));
+// A save that cannot write says so in a box naming the file, and leaves
+// the picture unsaved for the close question.
+TEST_P(SaveCommand, AFailedSaveIsToldNamingTheFile) {
+    menu("black");
+    const QString target = path("no such folder/x." + written());
+    save(item(), target);
+    ASSERT_EQ(box.told.size(), 1u);
+    EXPECT_TRUE(box.told[0].startsWith(QString::fromUtf8("保存できませんでした。") + target + ": "))
+        << box.told[0].toStdString();
+    EXPECT_FALSE(form->ctl.saveError.isEmpty());
+    EXPECT_TRUE(form->pictureChanged());
+    save(item(), path("x." + written()));
+    EXPECT_EQ(box.told.size(), 1u);
+    EXPECT_TRUE(form->ctl.saveError.isEmpty());
+    EXPECT_FALSE(form->pictureChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveCommand, ::testing::ValuesIn(kSaveKinds),
+                         [](const auto& test) { return std::string(test.param.item); });
+
+// Each save dialog offers its own files first and selects them.
+TEST_F(Files, EachLosslessSaveOffersItsOwnFilesFirst) {
+    const struct {
+        const char* item;
+        const char* filter;
+    } cases[] = {{"bmpsave", "すべてのファイル (*.*)|*.*|"},
+                 {"pngsave", "pngファイル (*.png)|*.png|すべてのファイル (*.*)|*.*|"},
+                 {"webpsave", "webpファイル (*.webp)|*.webp|すべてのファイル (*.*)|*.*|"}};
+    for (const auto& c : cases) {
+        dialog.requests.clear();
+        menu(c.item);
+        ASSERT_EQ(dialog.requests.size(), 1u) << c.item;
+        EXPECT_TRUE(dialog.requests[0].save) << c.item;
+        EXPECT_EQ(dialog.requests[0].filter, QString::fromUtf8(c.filter)) << c.item;
+        EXPECT_EQ(dialog.requests[0].filterIndex, 1) << c.item;
+        EXPECT_EQ(dialog.requests[0].flags, 4) << c.item;
+    }
+}
+
+// The lossless saves: the file is of its format, and opened again with the
+// program's own open it gives every pixel of the whole image back, whatever
+// part of it the window shows; so does a picture of every 24-bit colour
+// step and sizes that fill no whole band of rows.
+TEST_F(Files, LosslessSavesOpenToTheSamePixels) {
+    const struct {
+        const char* item;
+        const char* name;
+        const char* format;
+    } cases[] = {{"bmpsave", "whole.bmp", "bmp"}, {"pngsave", "whole.png", "png"}, {"webpsave", "whole.webp", "webp"}};
+    const QSize sizes[] = {{320, 240}, {257, 129}, {1, 1}, {64, 3}};
+    for (const QSize size : sizes)
+        for (const auto& c : cases) {
+            const std::string what =
+                std::string(c.item) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            start(size.width(), size.height(), 200, 150);
+            paint(form->surf);
+            {
+                // Every value in every channel, unrelated between channels.
+                pm::PixelRows rows = form->surf.writeRows();
+                for (int y = 0; y < rows.height(); y += 2)
+                    for (int x = 0; x < rows.width(); ++x) {
+                        const unsigned v = static_cast<unsigned>(x * 7 + y * 131);
+                        rows.row(y)[x] = 0xff000000u | (v & 255) << 16 | ((v * 3 + 85) & 255) << 8 | ((v ^ 0x5a) & 255);
+                    }
+            }
+            const QImage before = form->surf.image().copy();
+            save(c.item, path(c.name));
+            QImageReader r(path(c.name));
+            EXPECT_EQ(r.format(), c.format) << what;
+            form->surf.setBackColor(0);
+            form->surf.cls();
+            open(path(c.name));
+            ASSERT_TRUE(form->surf.hasPicture()) << what;
+            EXPECT_EQ(form->surf.image(), before) << what;
+            EXPECT_TRUE(box.told.empty()) << what;
+        }
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 # with the stroke the shrunk window no longer shows. "bmp完全保存" then offers
 # that name with ".bmp" and Enter writes the BMP beside it; a JPEG save onto
 # the existing file asks whether to replace it, and No brings the dialog back.
+# "png保存" writes a PNG beside them with the very pixels of the BMP.
 # Exits 77 (skipped) only when no X server can be started.
 #   tests/save_e2e.sh PROGRAM [SCREENSHOT_PREFIX]
 set -euo pipefail
@@ -48,12 +49,13 @@ await_none() {  # await_none WHAT
   sleep 0.3
 }
 # "メニュー" from the keyboard once opened by a click: 画像開く, bmp完全保存,
-# jpg保存 with 10, 20, 40, 60, 80, 100.
+# png保存, webp保存, jpg保存 with 10, 20, 40, 60, 80, 100.
 open_menu() { xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 key Down sleep 0.1 key Down sleep 0.1; }
 save_bmp() { open_menu; xdotool key Return; }
+save_png() { open_menu; xdotool key Down sleep 0.1 key Return; }
 save_jpeg100() {
   open_menu
-  xdotool key Down sleep 0.1 key Right sleep 0.3
+  xdotool key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Right sleep 0.3
   for _ in 1 2 3 4 5; do xdotool key Down sleep 0.05; done
   xdotool key Return
 }
@@ -114,6 +116,19 @@ await_none "the question"
 psnr=$(compare -metric PSNR "$work/pics/shrunk.bmp" "$work/pics/shrunk.jpg" null: 2>&1 | cut -d' ' -f1) || true
 [ "$psnr" = inf ] || awk -v p="$psnr" 'BEGIN { exit !(p + 0 > 30) }' || fail "the JPEG is $psnr dB from the BMP"
 
+# png保存 offers the name with ".png"; the PNG holds every pixel of the BMP.
+save_png
+await_other "file dialog for png保存"
+shot dialog-png
+xdotool key Return
+await_other "question before the PNG save"
+xdotool key Return
+await_none "the question"
+[ "$(identify -format '%m %wx%h' "$work/pics/shrunk.png")" = "PNG ${W}x$H" ] ||
+  fail "shrunk.png is $(identify -format '%m %wx%h' "$work/pics/shrunk.png" 2>&1), not a ${W}x$H PNG"
+differ=$(compare -metric AE "$work/pics/shrunk.bmp" "$work/pics/shrunk.png" null: 2>&1) || true
+[ "$differ" = 0 ] || fail "shrunk.png differs from shrunk.bmp in $differ pixels"
+
 # The JPEG save again onto shrunk.jpg, which exists: the question says it is
 # replaced; No brings the dialog back with the name, Escape there cancels.
 cp "$work/pics/shrunk.jpg" "$work/before.jpg"
@@ -128,7 +143,7 @@ shot dialog-again
 xdotool key Escape
 await_none "the dialog after No"
 cmp -s "$work/before.jpg" "$work/pics/shrunk.jpg" || fail "No replaced shrunk.jpg"
-[ "$(ls "$work/pics" | tr '\n' ' ')" = "shrunk.bmp shrunk.jpg " ] || fail "the folder holds $(ls "$work/pics")"
+[ "$(ls "$work/pics" | tr '\n' ' ')" = "shrunk.bmp shrunk.jpg shrunk.png " ] || fail "the folder holds $(ls "$work/pics")"
 
 read -r cx cy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
 x_close fail

@@ -152,7 +152,7 @@ IFS=, read -r red green blue < <(pixel $((vx + 68)) $((vy + 30)))
 r "slider 1 $red"
 r "slider 2 105"
 
-pick 0 5; r "menu clback"  # 背景白
+pick 0 7; r "menu clback"  # 背景白
 [ -n "${E2E_DEBUG:-}" ] && { shot; cp "$work/shot.png" /tmp/e2e_after_clback.png; }
 shot
 [ "$(pixel $((vx + 600)) $((vy + 400)))" = "255,255,255" ] || fail "背景白 left $(pixel $((vx + 600)) $((vy + 400)))"
@@ -177,7 +177,7 @@ pick 3 13; r "menu f13"
 stroke 700 200 -10 12 18
 
 # Japanese text, printed where the mouse is next pressed.
-pick 0 7; r "menu moji"
+pick 0 9; r "menu moji"
 sleep 0.3
 xdotool type --delay 40 "日本語の絵です"
 r "type 日本語の絵です"
@@ -197,7 +197,7 @@ answer Escape; r "dialog $work/run/猫の絵.bmp"; r "confirm no"
 [ -e "$box/猫の絵.bmp" ] && fail "a No wrote the file"
 dialog_path ""  # the name is filled in again: accepted as it stands
 answer Return; r "dialog $work/run/猫の絵.bmp"; r "confirm yes"; r "menu bmpsave"
-pick 0 2 4  # jpg保存, 80
+pick 0 4 4  # jpg保存, 80
 dialog_path "$box/猫.jpg"
 answer Return; r "dialog $work/run/猫.jpg"; r "confirm yes"; r "menu jpg80"
 x_close fail

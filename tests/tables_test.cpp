@@ -185,14 +185,17 @@ TEST(Tables, TheRunnerListsTheItemsOfAMenu) {
     EXPECT_EQ(lines("jpgsave"), (std::vector<std::string>{"jpg10\t10", "jpg20\t20", "jpg40\t40", "jpg60\t60",
                                                           "jpg80\t80", "jpg100\t100"}));
     const auto menu = lines("mnu");
-    ASSERT_EQ(menu.size(), 17u);
+    ASSERT_EQ(menu.size(), 19u);
     EXPECT_EQ(menu[0], "bmpopen\t画像開く");
-    EXPECT_EQ(menu[2], "jpg10\t10");
-    EXPECT_EQ(menu[12], "moji\t文字挿入");
-    EXPECT_EQ(menu[13], "undo\t元に戻す");
-    EXPECT_EQ(menu[14], "redo\tやり直し");
-    EXPECT_EQ(menu[15], "copy\t画像コピー");
-    EXPECT_EQ(menu[16], "paste\t画像貼り付け");
+    EXPECT_EQ(menu[1], "bmpsave\tbmp完全保存");
+    EXPECT_EQ(menu[2], "pngsave\tpng保存");
+    EXPECT_EQ(menu[3], "webpsave\twebp保存");
+    EXPECT_EQ(menu[4], "jpg10\t10");
+    EXPECT_EQ(menu[14], "moji\t文字挿入");
+    EXPECT_EQ(menu[15], "undo\t元に戻す");
+    EXPECT_EQ(menu[16], "redo\tやり直し");
+    EXPECT_EQ(menu[17], "copy\t画像コピー");
+    EXPECT_EQ(menu[18], "paste\t画像貼り付け");
     EXPECT_EQ(lines("fu").front(), "fu1\t1");
 
     std::ostringstream none;

@@ -387,7 +387,8 @@ TEST_P(UndoSession, ARandomSessionAlwaysComesBackToThePictureBeforeEachStep) {
     };
     std::vector<std::string> items;
     for (const pm::Command& c : pm::commandTable())
-        if (c.run && c.name != "bmpopen" && c.name.rfind("jpg", 0) != 0 && c.name != "bmpsave") items.push_back(c.name);
+        if (c.run && c.name != "bmpopen" && c.name.rfind("jpg", 0) != 0 && !c.name.ends_with("save"))
+            items.push_back(c.name);
 
     std::mt19937 gen(2024);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };

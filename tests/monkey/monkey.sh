@@ -145,8 +145,8 @@ path() {
   echo "$work/${names[$((RANDOM % ${#names[@]}))]}"
 }
 
-# Opens a file dialog from the first menu: "画像開く", "bmp完全保存" or one
-# quality of "jpg保存" (its submenu), and waits for the dialog to show. A
+# Opens a file dialog from the first menu: "画像開く", "bmp完全保存",
+# "png保存", "webp保存" or one quality of "jpg保存" (its submenu), and waits for the dialog to show. A
 # window an opened picture made narrow folds its menu bar away: it is made
 # wide enough first.
 open_file_dialog() {
@@ -159,10 +159,12 @@ open_file_dialog() {
   fi
   act mousemove $((cx + 20)) $((cy + 10)); act click 1
   sleep 0.2
-  case $((RANDOM % 3)) in
+  case $((RANDOM % 5)) in
     0) act key Down Return ;;
     1) act key Down Down Return ;;
-    2) act key --delay 20 Down Down Down; sleep 0.2; act key Right; sleep 0.3
+    2) act key Down Down Down Return ;;
+    3) act key Down Down Down Down Return ;;
+    4) act key --delay 20 Down Down Down Down Down; sleep 0.2; act key Right; sleep 0.3
        keys=(); for _ in $(seq $((RANDOM % 6))); do keys+=(Down); done
        act key --delay 20 "${keys[@]}" Return ;;
   esac
