@@ -96,7 +96,9 @@ menu_left=$($convert "$work/shot.png" -crop "1x1+$((cx + 150))+$((cy + 100))" +r
   grep -o '#[0-9A-F]\{6\}' | head -1)
 [ "$menu_left" = "#FFFFFF" ] || fail "the surface is $menu_left right of the open menu"
 [ "$(w_pixel "$work/shot.png" $((cx + 50)) $((cy + 100)))" != "#FFFFFF" ] || fail "no menu below its title"
-xdotool key Down sleep 0.05 key Down sleep 0.05 key Down sleep 0.05 key Down sleep 0.05 key Down sleep 0.1 key Return
+# 背景黒 is the seventh item: 画像開く, bmp完全保存, png保存, webp保存, jpg保存, 背景変更, 背景黒.
+for _ in 1 2 3 4 5 6 7; do xdotool key Down sleep 0.05; done
+xdotool sleep 0.1 key Return
 to $((cx + 800)) $((cy + 500))
 w_settle
 [ "$(w_pixel "$work/shot.png" $((cx + 500)) $((cy + 400)))" = "#000000" ] || fail "背景黒 left the surface $(w_pixel "$work/shot.png" $((cx + 500)) $((cy + 400)))"
