@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUMOVER_TSAN=ON -DPELUMOVER_WERROR=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target pelumover_tests pelumover-sessions
+# Left out: a shrink large enough that QImage's smooth scaling splits it over
+# Qt's thread pool, which hands work over through futexes the sanitizer
+# cannot see in a Qt not built for it (every block passed looks like a race).
 filter='*Undo*:*History*:JournalPacking.*:PictureMemory.*:Surface.CircleSets*:Files.*:RandomSession.*'
+filter+='-Files.ShrinkingAveragesTheAreaEachPixelCovers'
 keep=$(mktemp -d)
 trap 'rm -rf "$keep"' EXIT
 for switches in "" "PELUMOVER_NO_TILE_COPIER=1 PELUMOVER_NO_READY_MEMORY=1"; do
