@@ -1,5 +1,6 @@
 // "画像コピー" and "画像貼り付け" on a clipboard held in memory, and the
 // runner's clipboard lines.
+#include "base/quiet_services.h"
 #include "files/picture_files.h"
 #include "form_fixture.h"
 #include "tools/script_runner.h"
@@ -15,22 +16,7 @@
 
 namespace {
 
-// Holds what a test or "画像コピー" put there: the bytes of a picture file
-// or a decoded picture.
-struct HeldClipboard : pm::Clipboard {
-    QByteArray data;
-    QImage image;
-    QByteArray pictureData() override { return data; }
-    bool picture(QImage& into) override {
-        if (image.isNull()) return false;
-        into = image;
-        return true;
-    }
-    void setPicture(const QImage& picture) override {
-        data.clear();
-        image = picture;
-    }
-};
+using pm::HeldClipboard;
 
 // Answers the shrink question as told and keeps every text it was shown.
 struct RecordingBox : pm::MessageBox {

@@ -1,6 +1,7 @@
 #include "script_runner.h"
 
 #include "base/num.h"
+#include "base/quiet_services.h"
 #include "commands/command_table.h"
 #include "files/image_file.h"
 #include "files/picture_files.h"
@@ -90,24 +91,6 @@ public:
 
 private:
     std::ostream& out_;
-};
-
-// The clipboard of a script: the bytes of a picture file put there by the
-// script, or the picture "画像コピー" put there.
-class ScriptClipboard : public Clipboard {
-public:
-    QByteArray data;
-    QImage image;
-    QByteArray pictureData() override { return data; }
-    bool picture(QImage& into) override {
-        if (image.isNull()) return false;
-        into = image;
-        return true;
-    }
-    void setPicture(const QImage& picture) override {
-        data.clear();
-        image = picture;
-    }
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -369,7 +352,7 @@ private:
     ScriptClock clock_;
     ScriptDialog dialog_;
     ScriptBox box_;
-    ScriptClipboard clipboard_;
+    HeldClipboard clipboard_;  // what the script or "画像コピー" put there
     Form1 form_;
     bool closed_ = false;
 };
