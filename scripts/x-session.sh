@@ -16,10 +16,11 @@
 # area on the screen (`cx` `cy` `cw` `ch`) and the frame's extents around it
 # (`el` `er` `et` `eb`). Runs FAILED "no window" when none shows.
 #   x_close FAILED
-# clicks the close button at the right of the frame's title bar and waits up
-# to 5 s for `app` to end with status 0, answering No (close without saving)
-# when the program asks about a changed picture; runs FAILED with the reason
-# if not.
+# clicks the close button at the right of the frame's title bar, then x_end.
+#   x_end FAILED WHAT
+# waits up to 5 s for `app` to end with status 0 after WHAT asked it to,
+# answering No (close without saving) when the program asks about a changed
+# picture; runs FAILED with the reason if it does not end so.
 #   x_box
 # prints the first visible window of `app` other than its main window (a
 # box or a dialog), or nothing.
@@ -87,9 +88,8 @@ x_box() {
   xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -1 || true
 }
 
-x_close() {
-  local failed=$1 box answered=
-  xdotool mousemove $((cx + cw + er - 12)) $((cy - et + et / 2)) sleep 0.2 click 1
+x_end() {
+  local failed=$1 what=$2 box answered=
   for _ in $(seq 50); do
     kill -0 "$app" 2>/dev/null || break
     box=$(x_box)
@@ -101,8 +101,13 @@ x_close() {
     fi
     sleep 0.1
   done
-  kill -0 "$app" 2>/dev/null && "$failed" "still running after the close button"
+  kill -0 "$app" 2>/dev/null && "$failed" "still running after $what"
   wait "$app" || "$failed" "ended with status $?: $(tail -c 600 "$work/app.log")"
+}
+
+x_close() {
+  xdotool mousemove $((cx + cw + er - 12)) $((cy - et + et / 2)) sleep 0.2 click 1
+  x_end "$1" "the close button"
 }
 
 x_test() {

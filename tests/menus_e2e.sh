@@ -105,21 +105,7 @@ open_in_dialog() {  # open_in_dialog NAME [SHOT]: "画像開く", NAME typed, Re
 quit() {
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   xdotool key alt+F4
-  # A changed picture is asked about first: No, as the user who only tried it.
-  local box answered=
-  for _ in $(seq 50); do
-    kill -0 "$app" 2>/dev/null || break
-    box=$(x_box)
-    if [ -n "$box" ] && [ "$box" != "$answered" ]; then
-      sleep 0.3
-      xdotool windowactivate --sync "$box" 2>/dev/null || true
-      xdotool key n
-      answered=$box
-    fi
-    sleep 0.1
-  done
-  kill -0 "$app" 2>/dev/null && fail "still running after Alt+F4"
-  wait "$app" || fail "ended with status $?: $(tail -c 600 "$work/app.log")"
+  x_end fail "Alt+F4"
 }
 
 # 1. A picture named on the command line; the last brush and the last filter.
