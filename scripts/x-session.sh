@@ -21,6 +21,13 @@
 # waits up to 5 s for `app` to end with status 0 after WHAT asked it to,
 # answering No (close without saving) when the program asks about a changed
 # picture; runs FAILED with the reason if it does not end so.
+#   x_dialogs
+# prints the visible file dialogs (found by their titles), or nothing.
+#   x_accept_name FAILED NAME
+# types NAME into the file dialog in front, in place of what it holds (an
+# empty NAME keeps what it holds), and presses Return until the dialog goes:
+# a first Return may only take the name the completer offers. Runs FAILED
+# when the dialog stays.
 #   x_box
 # prints the first visible window of `app` other than its main window (a
 # box or a dialog), or nothing.
@@ -82,6 +89,22 @@ x_start() {
   cw=$(awk '/Width:/ {print $2}' <<<"$info")
   ch=$(awk '/Height:/ {print $2}' <<<"$info")
   read -r el er et eb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+}
+
+x_dialogs() { xdotool search --onlyvisible --name '^(開く|名前を付けて保存|Open|Save As)$' 2>/dev/null || true; }
+
+x_accept_name() {
+  local failed=$1 name=$2
+  if [ -n "$name" ]; then
+    xdotool key ctrl+a sleep 0.1 type --delay 30 "$name"
+    sleep 0.3
+  fi
+  for _ in 1 2 3; do
+    xdotool key Return
+    for _ in $(seq 10); do [ -z "$(x_dialogs)" ] && break; sleep 0.1; done
+    [ -z "$(x_dialogs)" ] && break
+  done
+  [ -z "$(x_dialogs)" ] || "$failed" "the file dialog stayed open on $name"
 }
 
 x_box() {

@@ -75,12 +75,11 @@ marked() {
 
 # The file dialog: the name field has the keyboard; a whole path or a bare
 # name is typed.
-dialogs() { xdotool search --onlyvisible --name '^(開く|名前を付けて保存|Open|Save As)$' 2>/dev/null || true; }
 open_in_dialog() {  # open_in_dialog NAME [SHOT]: "画像開く", NAME typed, Return
   open_menu 0
   xdotool mousemove $((px + pw / 2)) $((py + 11)) sleep 0.15 click 1
   local d=
-  for _ in $(seq 60); do d=$(dialogs); [ -n "$d" ] && break; sleep 0.1; done
+  for _ in $(seq 60); do d=$(x_dialogs); [ -n "$d" ] && break; sleep 0.1; done
   [ -n "$d" ] || fail "no file dialog"
   sleep 0.8
   if [ -n "${2:-}" ]; then
@@ -91,15 +90,7 @@ open_in_dialog() {  # open_in_dialog NAME [SHOT]: "画像開く", NAME typed, Re
     [ "$dx" -ge 0 ] && [ "$dy" -ge 0 ] && [ $((dx + dw)) -le $W ] && [ $((dy + dh)) -le $H ] ||
       fail "the file dialog ${dw}x$dh at $dx,$dy runs off the screen"
   fi
-  xdotool key ctrl+a sleep 0.1 type --delay 30 "$1"
-  sleep 0.3
-  # A first Return may only take the name the completer offers.
-  for _ in 1 2 3; do
-    xdotool key Return
-    for _ in $(seq 10); do [ -z "$(dialogs)" ] && break; sleep 0.1; done
-    [ -z "$(dialogs)" ] && break
-  done
-  [ -z "$(dialogs)" ] || fail "the file dialog stayed open on $1"
+  x_accept_name fail "$1"
   sleep 0.6
 }
 quit() {

@@ -81,13 +81,7 @@ read -r cw ch < <(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} EN
 save_jpeg100
 await_other "file dialog for jpg保存"
 shot dialog-jpeg
-xdotool key ctrl+a sleep 0.1 type --delay 30 "$work/pics/shrunk"
-sleep 0.3
-# A first Return may only take the name the completer offers.
-for _ in 1 2 3; do
-  xdotool key Return sleep 0.5
-  [ -n "$(xdotool search --onlyvisible --name '^(名前を付けて保存|Save As)$' 2>/dev/null)" ] || break
-done
+x_accept_name fail "$work/pics/shrunk"
 await_other "question before the JPEG save"
 shot question-new
 xdotool key Return

@@ -59,15 +59,6 @@ await_none() {  # await_none WHAT
 save_bmp() {
   xdotool mousemove $((cx + 20)) $((cy + 8)) sleep 0.2 click 1 sleep 0.3 key Down sleep 0.1 key Down sleep 0.1 key Return
 }
-type_name() {  # type_name PATH into the file dialog, then accept it
-  xdotool key ctrl+a sleep 0.1 type --delay 30 "$1"
-  sleep 0.3
-  # A first Return may only take the name the completer offers.
-  for _ in 1 2 3; do
-    xdotool key Return sleep 0.5
-    [ -n "$(xdotool search --onlyvisible --name '^(名前を付けて保存|Save As)$' 2>/dev/null)" ] || break
-  done
-}
 
 # A stroke, so that there is something to lose.
 xdotool mousemove $((cx + 300)) $((cy + 300)) sleep 0.1 mousedown 1 sleep 0.05
@@ -77,7 +68,7 @@ xdotool mouseup 1 sleep 0.3
 # Into the read-only folder: the question, Yes, then the error box.
 save_bmp
 await_other "file dialog for bmp完全保存"
-type_name "$base/readonly/a.bmp"
+x_accept_name fail "$base/readonly/a.bmp"
 await_other "question before the save"
 xdotool key Return
 # The question goes and the error box comes in its place.
@@ -94,7 +85,7 @@ kill -0 "$app" 2>/dev/null || fail "the program ended with the error box"
 # Again: the dialog keeps the name, and a folder of one's own takes the save.
 save_bmp
 await_other "file dialog for the second save"
-type_name "$base/mine/a.bmp"
+x_accept_name fail "$base/mine/a.bmp"
 await_other "question before the second save"
 xdotool key Return
 await_none "the question of the second save"

@@ -118,23 +118,12 @@ answer() {  # answer KEY: Return for Yes (the default button), Escape for No
   for _ in $(seq 50); do [ -z "$(boxes)" ] && break; sleep 0.1; done
   sleep 0.3
 }
-dialogs() { xdotool search --onlyvisible --name '^(開く|名前を付けて保存|Open|Save As)$' 2>/dev/null || true; }
 dialog_path() {
   local d=
-  for _ in $(seq 60); do d=$(dialogs); [ -n "$d" ] && break; sleep 0.1; done
+  for _ in $(seq 60); do d=$(x_dialogs); [ -n "$d" ] && break; sleep 0.1; done
   [ -n "$d" ] || fail "no file dialog"
   sleep 0.3
-  if [ -n "$1" ]; then
-    xdotool key ctrl+a sleep 0.1 type --delay 30 "$1"
-    sleep 0.3
-  fi
-  # A first Return may only take the name the completer offers.
-  for _ in 1 2 3; do
-    xdotool key Return
-    for _ in $(seq 10); do [ -z "$(dialogs)" ] && break; sleep 0.1; done
-    [ -z "$(dialogs)" ] && break
-  done
-  [ -z "$(dialogs)" ] || fail "the file dialog stayed open on $1"
+  x_accept_name fail "$1"
   sleep 0.4
 }
 
