@@ -24,14 +24,16 @@ pixel() {  # pixel SHOT X Y as "r,g,b"
   $convert "$work/$1.png" -crop "1x1+$2+$3" -depth 8 txt:- | tail -1 | sed 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/'
 }
 # The question box: a small window of the program over the main one.
+# wait_box WHAT [AFTER]: the box or dialog shown, other than the window AFTER.
 wait_box() {
   local b=""
   for _ in $(seq 50); do
     b=$(x_box)
-    [ -n "$b" ] && break
+    [ -n "$b" ] && [ "$b" != "${2:-}" ] && break
+    b=""
     sleep 0.1
   done
-  [ -n "$b" ] || fail "no question box: $1"
+  [ -n "$b" ] || fail "no box or dialog: $1"
   sleep 0.5
   echo "$b"
 }
@@ -122,29 +124,13 @@ close_button
 box=$(wait_box "before Yes")
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key y
-dialog=""
-for _ in $(seq 50); do
-  dialog=$(x_box)
-  [ -n "$dialog" ] && [ "$dialog" != "$box" ] && break
-  dialog=""
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "no save dialog after Yes"
-sleep 0.5
+dialog=$(wait_box "save dialog after Yes" "$box")
 shot dialog
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool key ctrl+a
 xdotool type --delay 5 "$work/saved.bmp"
 xdotool key Return
-confirm=""
-for _ in $(seq 50); do
-  confirm=$(x_box)
-  [ -n "$confirm" ] && [ "$confirm" != "$dialog" ] && break
-  confirm=""
-  sleep 0.1
-done
-[ -n "$confirm" ] || fail "no confirmation of the save"
-sleep 0.5
+confirm=$(wait_box "confirmation of the save" "$dialog")
 shot confirm
 xdotool windowactivate --sync "$confirm" 2>/dev/null || true
 xdotool key Return
