@@ -27,7 +27,7 @@ struct BrushRow {
     BrushFn draw;
     int variant;
     BrushStage stage;
-    const char* caption;  // UTF-8, as the brush menu shows it
+    const char* caption;  // UTF-8, as the brush menu shows it; translated under "Brush"
 };
 
 // Every brush, by number.

@@ -5,6 +5,8 @@
 #include "files/picture_files.h"
 #include "filters/filter_table.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -17,12 +19,20 @@ namespace {
 enum Menu { kMnu, kGazou, kIro, kFude, kFu };
 enum Submenu { kNone = -1, kJpgSave };
 
-constexpr MenuTitle kMenus[] = {
-    {"mnu", "メニュー"}, {"gazou", "画像処理"}, {"iro", "色選択"}, {"fude", "描画筆選択"}, {"fu", "筆太さ"}};
-constexpr MenuTitle kSubmenus[] = {{"jpgsave", "jpg保存"}};
+constexpr MenuTitle kMenus[] = {{"mnu", QT_TRANSLATE_NOOP("Menu", "メニュー")},
+                                {"gazou", QT_TRANSLATE_NOOP("Menu", "画像処理")},
+                                {"iro", QT_TRANSLATE_NOOP("Menu", "色選択")},
+                                {"fude", QT_TRANSLATE_NOOP("Menu", "描画筆選択")},
+                                {"fu", QT_TRANSLATE_NOOP("Menu", "筆太さ")}};
+constexpr MenuTitle kSubmenus[] = {{"jpgsave", QT_TRANSLATE_NOOP("Menu", "jpg保存")}};
 
-const char* const kModeCaptions[kColourModeCount] = {"単色",  "色変化", "ランダム", "連続1", "連続2", "連続3",
-                                                     "連続4", "水墨1",  "水墨2",    "水墨3", "色取得"};
+const char* const kModeCaptions[kColourModeCount] = {
+    QT_TRANSLATE_NOOP("ColourMode", "単色"),     QT_TRANSLATE_NOOP("ColourMode", "色変化"),
+    QT_TRANSLATE_NOOP("ColourMode", "ランダム"), QT_TRANSLATE_NOOP("ColourMode", "連続1"),
+    QT_TRANSLATE_NOOP("ColourMode", "連続2"),    QT_TRANSLATE_NOOP("ColourMode", "連続3"),
+    QT_TRANSLATE_NOOP("ColourMode", "連続4"),    QT_TRANSLATE_NOOP("ColourMode", "水墨1"),
+    QT_TRANSLATE_NOOP("ColourMode", "水墨2"),    QT_TRANSLATE_NOOP("ColourMode", "水墨3"),
+    QT_TRANSLATE_NOOP("ColourMode", "色取得")};
 
 constexpr int kJpegQualities[] = {10, 20, 40, 60, 80, 100};
 
@@ -58,24 +68,24 @@ std::vector<Command> build() {
         t.push_back({std::move(name), QString::fromUtf8(caption), menu, sub, run, arg, checked, mark});
     };
 
-    add("bmpopen", "画像開く", kMnu, kNone, plain<openPicture>);
-    add("bmpsave", "bmp完全保存", kMnu, kNone, plain<saveBmp>);
-    add("pngsave", "png保存", kMnu, kNone, plain<savePng>);
-    add("webpsave", "webp保存", kMnu, kNone, plain<saveWebp>);
+    add("bmpopen", QT_TRANSLATE_NOOP("Menu", "画像開く"), kMnu, kNone, plain<openPicture>);
+    add("bmpsave", QT_TRANSLATE_NOOP("Menu", "bmp完全保存"), kMnu, kNone, plain<saveBmp>);
+    add("pngsave", QT_TRANSLATE_NOOP("Menu", "png保存"), kMnu, kNone, plain<savePng>);
+    add("webpsave", QT_TRANSLATE_NOOP("Menu", "webp保存"), kMnu, kNone, plain<saveWebp>);
     for (int q : kJpegQualities) add(numbered("jpg", q), std::to_string(q).c_str(), kMnu, kJpgSave, saveJpeg, q);
-    add("chback", "背景変更", kMnu, kNone, plain<backgroundFromSwatch>);
-    add("black", "背景黒", kMnu, kNone, plain<backgroundBlack>);
-    add("clback", "背景白", kMnu, kNone, plain<backgroundWhite>);
-    add("clsc", "前景消去", kMnu, kNone, plain<clearForeground>);
-    add("moji", "文字挿入", kMnu, kNone, plain<showTextEntry>);
+    add("chback", QT_TRANSLATE_NOOP("Menu", "背景変更"), kMnu, kNone, plain<backgroundFromSwatch>);
+    add("black", QT_TRANSLATE_NOOP("Menu", "背景黒"), kMnu, kNone, plain<backgroundBlack>);
+    add("clback", QT_TRANSLATE_NOOP("Menu", "背景白"), kMnu, kNone, plain<backgroundWhite>);
+    add("clsc", QT_TRANSLATE_NOOP("Menu", "前景消去"), kMnu, kNone, plain<clearForeground>);
+    add("moji", QT_TRANSLATE_NOOP("Menu", "文字挿入"), kMnu, kNone, plain<showTextEntry>);
     const auto addMove = [&](std::string name, const char* caption, HistoryMove move, bool separated) {
         t.push_back(
             {std::move(name), QString::fromUtf8(caption), kMnu, kNone, nullptr, 0, nullptr, 0, move, separated});
     };
-    addMove("undo", "元に戻す", HistoryMove::Undo, true);
-    addMove("redo", "やり直し", HistoryMove::Redo, false);
-    add("copy", "画像コピー", kMnu, kNone, plain<copyPicture>);
-    add("paste", "画像貼り付け", kMnu, kNone, plain<pastePicture>);
+    addMove("undo", QT_TRANSLATE_NOOP("Menu", "元に戻す"), HistoryMove::Undo, true);
+    addMove("redo", QT_TRANSLATE_NOOP("Menu", "やり直し"), HistoryMove::Redo, false);
+    add("copy", QT_TRANSLATE_NOOP("Menu", "画像コピー"), kMnu, kNone, plain<copyPicture>);
+    add("paste", QT_TRANSLATE_NOOP("Menu", "画像貼り付け"), kMnu, kNone, plain<pastePicture>);
 
     for (int g = 1; g <= kFilterCount; ++g) add(numbered("g", g), filterCaption(g), kGazou, kNone, runFilter, g);
     for (int m = 1; m <= kColourModeCount; ++m)

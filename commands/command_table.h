@@ -2,7 +2,10 @@
 // The one table of menu items. Each item is declared here once: its name,
 // caption, place in the menu bar, the action it runs and its check mark. The
 // window builds its menus from it, the form dispatches through it and the
-// script runner looks names up in it.
+// script runner looks names up in it. The captions stay Japanese here; they
+// are marked for Qt Linguist, and the window translates them under the
+// context of their table: "Menu" for the menu titles and the items of the
+// first menu, "Filter", "ColourMode" and "Brush" for the other menus.
 #include "engine/canvas.h"
 
 #include <QString>

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <climits>
@@ -27,25 +28,29 @@ namespace pm {
 
 namespace {
 
-const char kAllFiles[] = "すべてのファイル (*.*)|*.*|";
+const char kAllFiles[] = QT_TRANSLATE_NOOP("FileDialog", "すべてのファイル (*.*)|*.*|");
 // The open dialog's: every file first, then the formats the image reader
 // alone would not take.
 const char kOpenFiles[] =
-    "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
-    "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|";
-const char kJpegFiles[] = "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg";
-const char kPngFiles[] = "pngファイル (*.png)|*.png|すべてのファイル (*.*)|*.*|";
-const char kWebpFiles[] = "webpファイル (*.webp)|*.webp|すべてのファイル (*.*)|*.*|";
-const char kConfirm[] = "の保存を続行しますか。";
-const char kReplace[] = "は既に存在します。置き換えますか。";
-const char kNotSaved[] = "保存できませんでした。";
-const char kNotOpened[] = "を開けませんでした。";
-const char kNotPasted[] = "クリップボードの画像を貼り付けられませんでした。";
-const char kShrink[] = "画像が画面より大きいため、画面に収まるよう縮小しますか。";
+    QT_TRANSLATE_NOOP("FileDialog",
+                      "すべてのファイル (*.*)|*.*|tgaファイル (*.tga)|*.tga|heicファイル (*.heic;*.heif)|*.heic;*.heif|"
+                      "avifファイル (*.avif)|*.avif|jxlファイル (*.jxl)|*.jxl|svgファイル (*.svg)|*.svg|");
+const char kJpegFiles[] =
+    QT_TRANSLATE_NOOP("FileDialog", "すべてのファイル (*.*)|*.*|bmpファイル (*.bmp)|*.bmp|jpgファイル (*.jpg)|*.jpg");
+const char kPngFiles[] = QT_TRANSLATE_NOOP("FileDialog", "pngファイル (*.png)|*.png|すべてのファイル (*.*)|*.*|");
+const char kWebpFiles[] = QT_TRANSLATE_NOOP("FileDialog", "webpファイル (*.webp)|*.webp|すべてのファイル (*.*)|*.*|");
+// The boxes' texts; %1 is the path (or "path: reason"), put in with arg so
+// that the window can translate the text around it.
+const char kConfirm[] = QT_TRANSLATE_NOOP("Box", "%1の保存を続行しますか。");
+const char kReplace[] = QT_TRANSLATE_NOOP("Box", "%1は既に存在します。置き換えますか。");
+const char kNotSaved[] = QT_TRANSLATE_NOOP("Box", "保存できませんでした。%1");
+const char kNotOpened[] = QT_TRANSLATE_NOOP("Box", "%1を開けませんでした。");
+const char kNotPasted[] = QT_TRANSLATE_NOOP("Box", "クリップボードの画像を貼り付けられませんでした。");
+const char kShrink[] = QT_TRANSLATE_NOOP("Box", "画像が画面より大きいため、画面に収まるよう縮小しますか。");
 
 // Tells of a save that failed; reason is "PATH: reason", naming the file.
 void tellSaveError(Canvas& cv) {
-    if (!cv.ctl.saveError.isEmpty()) cv.box.tell(QString::fromUtf8(kNotSaved) + cv.ctl.saveError, kOkCritical);
+    if (!cv.ctl.saveError.isEmpty()) cv.box.tell(QString::fromUtf8(kNotSaved).arg(cv.ctl.saveError), kOkCritical);
 }
 
 // The extent follows the background picture, in twips, and never exceeds the screen.
@@ -108,7 +113,7 @@ QString confirmedSavePath(Canvas& cv, SaveFormat format, const char* filter, int
         if (isOnlyAnExtension(path)) continue;
         const QFileInfo info(path);
         const char* question = info.exists() && !info.isDir() ? kReplace : kConfirm;
-        if (cv.box.askYesNo(path + QString::fromUtf8(question), kYesNoQuestion)) return path;
+        if (cv.box.askYesNo(QString::fromUtf8(question).arg(path), kYesNoQuestion)) return path;
     }
 }
 
@@ -412,7 +417,7 @@ void openPictureFile(Canvas& cv, const QString& path) {
         cv.ctl.pictureInFile = true;
     } else {
         cv.ctl.pictureUnread = true;
-        cv.box.tell(path + QString::fromUtf8(kNotOpened), kOkCritical);
+        cv.box.tell(QString::fromUtf8(kNotOpened).arg(path), kOkCritical);
     }
     setExtentFromPicture(cv);
 }

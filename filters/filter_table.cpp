@@ -5,6 +5,8 @@
 #include "filters/filter_frame.h"
 #include "filters/row_kernels.h"
 
+#include <QtGlobal>
+
 #include <iterator>
 
 namespace pm {
@@ -37,39 +39,39 @@ struct FilterItem {
 };
 
 constexpr FilterItem kFilters[] = {
-    {grey<1>(1, 1), "白黒化1"},                                           // g1
-    {grey<1>(2, 2), "白黒化2"},                                           // g2
-    {grey<1>(5, 4), "白黒化3"},                                           // g3
-    {grey<1>(13, 10), "白黒化4"},                                         // g4
-    {of(Family::Enlarge, 0), "拡大1"},                                    // g5
-    {of(Family::Enlarge, 1), "拡大2"},                                    // g6
-    {grey<20>(7, 5), "水墨1"},                                            // g7
-    {grey<40>(13, 10), "水墨2"},                                          // g8
-    {channels<lift(4), scale(7, 8), scale(7, 8)>(), "赤化1"},             // g9
-    {channels<lift(2), scale(3, 4), scale(3, 4)>(), "赤化2"},             // g10
-    {channels<scale(7, 8), lift(4), scale(7, 8)>(), "緑化1"},             // g11
-    {channels<scale(3, 4), lift(2), scale(3, 4)>(), "緑化2"},             // g12
-    {channels<scale(7, 8), scale(7, 8), lift(4)>(), "青化1"},             // g13
-    {channels<scale(3, 4), scale(3, 4), lift(2)>(), "青化2"},             // g14
-    {channels<lift(8), lift(8), scale(3, 4)>(), "黄化1"},                 // g15
-    {channels<lift(4), lift(4), scale(1, 2)>(), "黄化2"},                 // g16
-    {channels<lift(2), lift(4), scale(1, 4)>(), "ｾﾋﾟｱ化1"},               // g17
-    {channels<lift(1.5), lift(3), scale(1, 8)>(), "ｾﾋﾟｱ化2"},             // g18
-    {of(Family::Soften, 0, &kernels::row<kernels::SoftenOp>), "非鮮明"},  // g19
-    {of(Family::Sharpen, 0, &kernels::row<kernels::SharpenOp>), "鮮明"},  // g20
-    {coarse(2), "ぼかし1"},                                               // g21
-    {coarse(4), "ぼかし2"},                                               // g22
-    {coarse(8), "ぼかし3"},                                               // g23
-    {same<kInvert>(), "色反転"},                                          // g24
-    {same<curve(0.5)>(), "明1"},                                          // g25
-    {same<curve(1)>(), "明2"},                                            // g26
-    {same<curve(-0.5)>(), "暗1"},                                         // g27
-    {same<curve(-1)>(), "暗2"},                                           // g28
-    {of(Family::Reduce), "縮小"},                                         // g29
-    {of(Family::Move, kMirror), "左右反転"},                              // g30
-    {of(Family::Move, kTurnRight), "右90度回転"},                         // g31
-    {of(Family::Move, kTurnLeft), "左90度回転"},                          // g32
-    {of(Family::Move, kHalfTurn), "180度回転"},                           // g33
+    {grey<1>(1, 1), QT_TRANSLATE_NOOP("Filter", "白黒化1")},                                           // g1
+    {grey<1>(2, 2), QT_TRANSLATE_NOOP("Filter", "白黒化2")},                                           // g2
+    {grey<1>(5, 4), QT_TRANSLATE_NOOP("Filter", "白黒化3")},                                           // g3
+    {grey<1>(13, 10), QT_TRANSLATE_NOOP("Filter", "白黒化4")},                                         // g4
+    {of(Family::Enlarge, 0), QT_TRANSLATE_NOOP("Filter", "拡大1")},                                    // g5
+    {of(Family::Enlarge, 1), QT_TRANSLATE_NOOP("Filter", "拡大2")},                                    // g6
+    {grey<20>(7, 5), QT_TRANSLATE_NOOP("Filter", "水墨1")},                                            // g7
+    {grey<40>(13, 10), QT_TRANSLATE_NOOP("Filter", "水墨2")},                                          // g8
+    {channels<lift(4), scale(7, 8), scale(7, 8)>(), QT_TRANSLATE_NOOP("Filter", "赤化1")},             // g9
+    {channels<lift(2), scale(3, 4), scale(3, 4)>(), QT_TRANSLATE_NOOP("Filter", "赤化2")},             // g10
+    {channels<scale(7, 8), lift(4), scale(7, 8)>(), QT_TRANSLATE_NOOP("Filter", "緑化1")},             // g11
+    {channels<scale(3, 4), lift(2), scale(3, 4)>(), QT_TRANSLATE_NOOP("Filter", "緑化2")},             // g12
+    {channels<scale(7, 8), scale(7, 8), lift(4)>(), QT_TRANSLATE_NOOP("Filter", "青化1")},             // g13
+    {channels<scale(3, 4), scale(3, 4), lift(2)>(), QT_TRANSLATE_NOOP("Filter", "青化2")},             // g14
+    {channels<lift(8), lift(8), scale(3, 4)>(), QT_TRANSLATE_NOOP("Filter", "黄化1")},                 // g15
+    {channels<lift(4), lift(4), scale(1, 2)>(), QT_TRANSLATE_NOOP("Filter", "黄化2")},                 // g16
+    {channels<lift(2), lift(4), scale(1, 4)>(), QT_TRANSLATE_NOOP("Filter", "ｾﾋﾟｱ化1")},               // g17
+    {channels<lift(1.5), lift(3), scale(1, 8)>(), QT_TRANSLATE_NOOP("Filter", "ｾﾋﾟｱ化2")},             // g18
+    {of(Family::Soften, 0, &kernels::row<kernels::SoftenOp>), QT_TRANSLATE_NOOP("Filter", "非鮮明")},  // g19
+    {of(Family::Sharpen, 0, &kernels::row<kernels::SharpenOp>), QT_TRANSLATE_NOOP("Filter", "鮮明")},  // g20
+    {coarse(2), QT_TRANSLATE_NOOP("Filter", "ぼかし1")},                                               // g21
+    {coarse(4), QT_TRANSLATE_NOOP("Filter", "ぼかし2")},                                               // g22
+    {coarse(8), QT_TRANSLATE_NOOP("Filter", "ぼかし3")},                                               // g23
+    {same<kInvert>(), QT_TRANSLATE_NOOP("Filter", "色反転")},                                          // g24
+    {same<curve(0.5)>(), QT_TRANSLATE_NOOP("Filter", "明1")},                                          // g25
+    {same<curve(1)>(), QT_TRANSLATE_NOOP("Filter", "明2")},                                            // g26
+    {same<curve(-0.5)>(), QT_TRANSLATE_NOOP("Filter", "暗1")},                                         // g27
+    {same<curve(-1)>(), QT_TRANSLATE_NOOP("Filter", "暗2")},                                           // g28
+    {of(Family::Reduce), QT_TRANSLATE_NOOP("Filter", "縮小")},                                         // g29
+    {of(Family::Move, kMirror), QT_TRANSLATE_NOOP("Filter", "左右反転")},                              // g30
+    {of(Family::Move, kTurnRight), QT_TRANSLATE_NOOP("Filter", "右90度回転")},                         // g31
+    {of(Family::Move, kTurnLeft), QT_TRANSLATE_NOOP("Filter", "左90度回転")},                          // g32
+    {of(Family::Move, kHalfTurn), QT_TRANSLATE_NOOP("Filter", "180度回転")},                           // g33
 };
 
 }  // namespace

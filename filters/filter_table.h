@@ -8,7 +8,8 @@ namespace pm {
 // How many rows the filter table has: the filters are 1 to kFilterCount.
 extern const int kFilterCount;
 
-// The caption of filter g (UTF-8), or nullptr when there is no filter g.
+// The caption of filter g (UTF-8; translated under "Filter"), or nullptr when
+// there is no filter g.
 const char* filterCaption(int g);
 
 // Runs filter g over the image extent; any other number does nothing.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <utility>
@@ -128,7 +129,7 @@ QString Form1::shutdown() {
     QString err = writeSettingsFile(path, s);
     if (err.isEmpty()) return {};
     err = path + ": " + err;
-    box_.tell(QString::fromUtf8("設定を保存できませんでした。") + err, kOkCritical);
+    box_.tell(QString::fromUtf8(QT_TRANSLATE_NOOP("Box", "設定を保存できませんでした。%1")).arg(err), kOkCritical);
     return err;
 }
 
@@ -246,8 +247,9 @@ bool Form1::mayClose() {
     // What a stroke has drawn so far is a step, as for undo.
     guarded([&] { history_.close(surf, st); });
     if (!pictureChanged()) return true;
-    switch (box_.askYesNoCancel(QString::fromUtf8("画像は変更されています。閉じる前に保存しますか。"),
-                                kYesNoCancelQuestion)) {
+    switch (box_.askYesNoCancel(
+        QString::fromUtf8(QT_TRANSLATE_NOOP("Box", "画像は変更されています。閉じる前に保存しますか。")),
+        kYesNoCancelQuestion)) {
     case Answer::Yes:
         // A save cancelled in its dialog or one that failed keeps the window.
         runCommand(*findCommand("bmpsave"));

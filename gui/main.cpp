@@ -1,13 +1,13 @@
 #include "form/form1.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
+#include "gui/translations.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,12 +104,9 @@ int main(int argc, char** argv) {
     if (const int status = optionsExit(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pelumover.png")));
-    // Qt's own texts (the Yes/No buttons, the file dialog, the text box's
-    // menu) in Japanese like the rest of the window, where the translation
-    // is installed.
-    QTranslator qtJapanese;
-    if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtJapanese);
+    // The window speaks the user's language where a translation is shipped,
+    // Japanese otherwise; Qt's own texts follow it.
+    pm::installTranslations(QLocale::system());
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect geo = screen->geometry();

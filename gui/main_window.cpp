@@ -3,6 +3,7 @@
 #include "base/num.h"
 #include "commands/command_table.h"
 #include "gui/colour_slider.h"
+#include "gui/translations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,11 +119,6 @@ QKeySequence clipboardKey(const std::string& item) {
     return {};
 }
 
-// Whether Qt's own texts (the text box's menu) come out in Japanese.
-bool qtSpeaksJapanese() {
-    return QCoreApplication::translate("QLineEdit", "Select All") != QLatin1String("Select All");
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Form1& form, double twipsPerPixel, double scale) : form_(form), scale_(scale > 0 ? scale : 1.0) {
@@ -183,7 +179,7 @@ void MainWindow::buildMenus() {
     menuBar()->setStyle(menuStyle);
     std::vector<QMenu*> menus, submenus(submenuTitles().size(), nullptr);
     for (const MenuTitle& t : menuTitles()) {
-        QMenu* m = menuBar()->addMenu(QString::fromUtf8(t.caption));
+        QMenu* m = menuBar()->addMenu(titleCaption(t.caption));
         m->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
         m->setStyle(menuStyle);
         menus.push_back(m);
@@ -194,23 +190,24 @@ void MainWindow::buildMenus() {
             QMenu*& sub = submenus[static_cast<size_t>(c.submenu)];
             if (!sub) {
                 const MenuTitle& t = submenuTitles()[static_cast<size_t>(c.submenu)];
-                sub = m->addMenu(QString::fromUtf8(t.caption));
+                sub = m->addMenu(titleCaption(t.caption));
                 sub->setObjectName(QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size())));
                 sub->setStyle(menuStyle);
             }
             m = sub;
         }
         if (c.separated) m->addSeparator();
-        QAction* a = m->addAction(c.caption);
+        const QString caption = menuCaption(menuTitles()[static_cast<size_t>(c.menu)].name, c.caption);
+        QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromStdString(c.name));
         if (c.move != HistoryMove::None) {
             // The keys are the window's own (addUndoKeys), so that they work
             // whether or not the item is greyed; the menu only shows one.
-            a->setText(c.caption + u'\t' + historyKeys(c.move).value(0).toString(QKeySequence::NativeText));
+            a->setText(caption + u'\t' + historyKeys(c.move).value(0).toString(QKeySequence::NativeText));
             historyItems_.push_back({c.move, a});
         }
         if (const QKeySequence key = clipboardKey(c.name); !key.isEmpty())
-            a->setText(c.caption + u'\t' + key.toString(QKeySequence::NativeText));
+            a->setText(caption + u'\t' + key.toString(QKeySequence::NativeText));
         a->setCheckable(c.checked != nullptr);
         const std::string name = c.name;
         // The filters work the whole image without yielding: the busy pointer
@@ -240,9 +237,10 @@ void MainWindow::syncHistoryItems() {
 }
 
 void MainWindow::placeControls(double tpp) {
-    const char* captions[3] = {"赤", "緑", "青"};
+    const char* captions[3] = {QT_TRANSLATE_NOOP("Window", "赤"), QT_TRANSLATE_NOOP("Window", "緑"),
+                               QT_TRANSLATE_NOOP("Window", "青")};
     for (int c = 0; c < 3; ++c) {
-        labels_[c] = new QLabel(QString::fromUtf8(captions[c]), view_);
+        labels_[c] = new QLabel(QCoreApplication::translate("Window", captions[c]), view_);
         labels_[c]->setGeometry(twipRect(0, 240 * c, 255, 255, tpp));
         labels_[c]->setAutoFillBackground(true);
         auto* s = new ColourSlider(view_);
@@ -271,12 +269,12 @@ void MainWindow::placeControls(double tpp) {
     text1_ = new QLineEdit(view_);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(twipRect(1320, 0, 4695, 495, tpp));
-    // Its menu stays only where Qt's texts are in Japanese.
-    if (!qtSpeaksJapanese()) text1_->setContextMenuPolicy(Qt::PreventContextMenu);
+    // Its menu stays only where Qt's texts are in the window's language.
+    if (!qtSpeaksWindowLanguage()) text1_->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(text1_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!syncing_ && !closed_) form_.setText1(t);
     });
-    command1_ = new QPushButton(QString::fromUtf8("入力完了"), view_);
+    command1_ = new QPushButton(QCoreApplication::translate("Window", "入力完了"), view_);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(twipRect(1320, 480, 975, 375, tpp));
     auto confirm = [this] {
@@ -375,7 +373,7 @@ void MainWindow::syncWidgets() {
 
 void MainWindow::sayMemoryRanOut() {
     QMessageBox::warning(this, QStringLiteral("Pelumover"),
-                         QString::fromUtf8("メモリが足りないため、操作を完了できませんでした。"));
+                         QCoreApplication::translate("Box", "メモリが足りないため、操作を完了できませんでした。"));
     memoryBoxShown_ = false;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/qt_services.h"
 
 #include "files/picture_files.h"
+#include "gui/translations.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -72,7 +73,7 @@ void prepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString
     // No check that the file exists, for opening as for saving.
     d.setFileMode(QFileDialog::AnyFile);
     d.setDefaultSuffix(QString());
-    const QStringList filters = qtNameFilters(r.filter);
+    const QStringList filters = qtNameFilters(fileFilterText(r.filter));
     d.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
     // A remembered name brings its own folder.
@@ -115,7 +116,7 @@ void LastFolder::remember(const QString& file) {
 
 void prepareMessageBox(QMessageBox& b, const QString& text, int style) {
     b.setWindowTitle(QString());
-    b.setText(text);
+    b.setText(boxText(text));
     switch (style & 7) {
     case 1: b.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case 2: b.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins libzstd-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic qt6-translations-l10n
+  fonts-ipafont-gothic qt6-translations-l10n qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev xclip
   weston qt6-wayland
   dpkg-dev file lintian clang-tidy clang-format
