@@ -16,6 +16,9 @@ H=800
 not_started() { echo "$*" >&2; exit 1; }
 . "$docs/../scripts/x-session.sh"
 x_session "$W" "$H" not_started
+# The pictures show the Japanese captions the README names, whatever the locale.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 mkdir "$work/app"
 cp "$prog" "$work/app/pelumover"

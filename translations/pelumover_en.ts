@@ -476,7 +476,7 @@
     </message>
     <message>
         <source>背景変更</source>
-        <translation>Background to colour</translation>
+        <translation>Colour background</translation>
     </message>
     <message>
         <source>背景黒</source>
