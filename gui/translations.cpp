@@ -58,7 +58,7 @@ QString menuCaption(std::string_view menuName, const QString& caption) {
 QString titleCaption(const char* caption) { return QCoreApplication::translate("Menu", caption); }
 
 QString boxText(const QString& text) {
-    if (const QString whole = translated(kBoxContext, text); whole != text) return whole;
+    if (QString whole = translated(kBoxContext, text); whole != text) return whole;
     // A text whose pattern is "%1" and a fixed end, or a fixed start and
     // "%1": the longest fixed part that has a translation is the pattern.
     const qsizetype n = text.size();
