@@ -253,40 +253,74 @@ struct StripeFailure : jpeg_error_mgr {
 void stopStripe(j_common_ptr info) { std::longjmp(static_cast<StripeFailure*>(info->err)->jump, 1); }
 void noteStripeWarning(j_common_ptr info) { static_cast<StripeFailure*>(info->err)->warned = true; }
 
-// One stripe's file decoded into rows first.. of target, which it must fill
-// to exactly rows rows; any warning is a failure, left to a single decode
-// to tell. A failure jumps back into this frame: nothing here has a
-// destructor.
-bool decodeStripeRows(jpeg_decompress_struct& info, StripeFailure& failure, const QByteArray& stripe, uchar* bits,
-                      qsizetype stride, JDIMENSION width, JDIMENSION rows, int denominator) {
+// What one stripe decodes: its file, and of the rows it gives, skip rows
+// decoded only for their neighbours' sake, then keep rows written to bits,
+// width pixels each (of a decode that may be wider: cropped as the single
+// decode crops it, through the row buffer).
+struct Stripe {
+    QByteArray file;
+    JDIMENSION skip = 0, keep = 0;
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    JDIMENSION width = 0;
+    int denominator = 1;
+};
+
+// Any warning is a failure, left to a single decode to tell. A failure
+// jumps back into this frame: nothing here has a destructor.
+bool decodeStripeRows(jpeg_decompress_struct& info, StripeFailure& failure, const Stripe& stripe, RowBuffer wide) {
     if (setjmp(failure.jump)) return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const uchar*>(stripe.constData()), static_cast<unsigned long>(stripe.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const uchar*>(stripe.file.constData()),
+                 static_cast<unsigned long>(stripe.file.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
     info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned>(denominator);
+    info.scale_denom = static_cast<unsigned>(stripe.denominator);
     jpeg_start_decompress(&info);
-    if (info.output_components != 4 || info.output_width != width || info.output_height != rows) return false;
+    const JDIMENSION w = stripe.width, rows = stripe.skip + stripe.keep;
+    if (info.output_components != 4 || info.output_width < w || info.output_height < rows) return false;
+    if (info.output_width > w + kCropMargin) {
+        JDIMENSION left = 0, cropped = w + kCropMargin;
+        jpeg_crop_scanline(&info, &left, &cropped);
+        if (left != 0 || info.output_width < w + kCropMargin) return false;
+    }
+    const bool narrower = info.output_width > w;
+    if (info.output_width > wide.width) return false;
     while (info.output_scanline < rows) {
         JSAMPROW r[kRowsPerCall];
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min(kRowsPerCall, rows - first);
-        for (JDIMENSION i = 0; i < count; ++i) r[i] = bits + static_cast<qsizetype>(first + i) * stride;
-        if (jpeg_read_scanlines(&info, r, count) == 0) return false;
+        const bool kept = first >= stripe.skip;
+        const JDIMENSION count = std::min(kRowsPerCall, (kept ? rows : stripe.skip) - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            r[i] = narrower || !kept ? wide.bits + static_cast<qsizetype>(i) * wide.width * 4
+                                     : stripe.bits + static_cast<qsizetype>(first - stripe.skip + i) * stripe.stride;
+        const JDIMENSION got = jpeg_read_scanlines(&info, r, count);
+        if (got == 0) return false;
+        if (narrower && kept)
+            for (JDIMENSION i = 0; i < got; ++i)
+                std::memcpy(stripe.bits + static_cast<qsizetype>(first - stripe.skip + i) * stripe.stride, r[i],
+                            std::size_t(w) * 4);
     }
-    jpeg_finish_decompress(&info);
+    if (info.output_scanline < info.output_height) {
+        jpeg_abort_decompress(&info);
+    } else {
+        jpeg_finish_decompress(&info);
+    }
     return !failure.warned;
 }
 
-bool decodeStripe(const QByteArray& stripe, uchar* bits, qsizetype stride, JDIMENSION width, JDIMENSION rows,
-                  int denominator) {
+bool decodeStripe(const Stripe& stripe, JDIMENSION decodedWidth) {
+    RowBuffer wide;
+    wide.width = decodedWidth;
+    const auto rows = std::make_unique<uchar[]>(std::size_t(wide.width) * 4 * kRowsPerCall);
+    wide.bits = rows.get();
     jpeg_decompress_struct info{};
     StripeFailure failure;
     info.err = jpeg_std_error(&failure);
     failure.error_exit = stopStripe;
     failure.output_message = noteStripeWarning;
-    const bool decoded = decodeStripeRows(info, failure, stripe, bits, stride, width, rows, denominator);
+    const bool decoded = decodeStripeRows(info, failure, stripe, wide);
     jpeg_destroy_decompress(&info);
     return decoded;
 }
@@ -297,9 +331,9 @@ constexpr unsigned kMostStripes = 8;
 constexpr qint64 kMostStripedBytes = qint64(256) << 20;
 
 // The header of data read as the single decode reads it, and whether the
-// stripes can take the file: a plain colour one in one interleaved
-// sequential scan whose restart intervals end at the ends of MCU rows often
-// enough. A failure jumps back into this frame.
+// stripes can take the file: a plain colour one with restart markers in one
+// interleaved sequential scan, decoded at 1 / denominator (0 for the part at
+// its size). A failure jumps back into this frame.
 bool readPlainHeader(jpeg_decompress_struct& info, Failure& failure, const QByteArray& data, int denominator) {
     if (setjmp(failure.jump)) return false;
     jpeg_create_decompress(&info);
@@ -310,8 +344,9 @@ bool readPlainHeader(jpeg_decompress_struct& info, Failure& failure, const QByte
         (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) || info.restart_interval == 0 ||
         failure.warned)
         return false;
-    // Chroma upsampled from the rows above and below would differ at a
-    // stripe's edge: every component must come out at the output's height.
+    // Shrunk, chroma upsampled from the rows above and below would differ at
+    // a stripe's edge: every component must come out at the output's height.
+    if (denominator == 0) return true;
     info.out_color_space = JCS_EXT_BGRX;
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(denominator);
@@ -324,7 +359,12 @@ bool readPlainHeader(jpeg_decompress_struct& info, Failure& failure, const QByte
     return true;
 }
 
-bool decodeInStripes(QIODevice& file, QImage& target, int denominator) {
+// The whole picture at 1 / denominator, or (corner, at its size) its
+// top-left target-sized part. The part's chroma is upsampled from the rows
+// above and below it: each stripe of it also decodes the restart intervals
+// just above and below, so that its rows have the neighbours a single
+// decode gives them.
+bool decodeInStripes(QIODevice& file, QImage& target, int denominator, bool corner) {
     const qint64 size = file.size();
     if (size <= 0 || size > kMostStripedBytes || !file.seek(0)) return false;
     // Most files have no restart markers: their headers tell, and the rest
@@ -343,7 +383,7 @@ bool decodeInStripes(QIODevice& file, QImage& target, int denominator) {
     info.err = jpeg_std_error(&failure);
     failure.error_exit = stopDecode;
     failure.output_message = keepWarning;
-    const bool plain = readPlainHeader(info, failure, data, denominator);
+    const bool plain = readPlainHeader(info, failure, data, corner ? 0 : denominator);
     const JDIMENSION width = info.image_width, height = info.image_height;
     const auto mcuWidth = static_cast<JDIMENSION>(info.max_h_samp_factor * DCTSIZE);
     const auto mcuHeight = static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE);
@@ -357,47 +397,63 @@ bool decodeInStripes(QIODevice& file, QImage& target, int denominator) {
         bigEndian16(reinterpret_cast<const uchar*>(data.constData()) + layout.heightAt) != int(height))
         return false;
     const auto d = static_cast<JDIMENSION>(denominator);
-    if (target.width() != int((width + d - 1) / d) || target.height() != int((height + d - 1) / d)) return false;
+    const auto w = static_cast<JDIMENSION>(target.width()), h = static_cast<JDIMENSION>(target.height());
+    if (corner ? (d != 1 || w > width || h > height) : (w != (width + d - 1) / d || h != (height + d - 1) / d))
+        return false;
 
     const std::uint64_t perRow = (width + mcuWidth - 1) / mcuWidth, mcuRows = (height + mcuHeight - 1) / mcuHeight;
     const std::uint64_t intervals = (perRow * mcuRows + interval - 1) / interval;
     // A stripe starts where an MCU row and a restart interval both start.
     const std::uint64_t unitRows = interval / std::gcd<std::uint64_t>(perRow, interval);
-    const std::uint64_t units = mcuRows / unitRows;
-    const std::uint64_t byPixels = std::uint64_t(width) * height / kStripePixels;
+    const std::uint64_t shownRows = corner ? (h + mcuHeight - 1) / mcuHeight : mcuRows;
+    const std::uint64_t context = corner ? unitRows : 0;
+    const std::uint64_t units = shownRows / unitRows;
+    const std::uint64_t byPixels =
+        std::uint64_t(width) * std::min<std::uint64_t>(height, shownRows * mcuHeight) / kStripePixels;
     const std::uint64_t stripes =
         std::min<std::uint64_t>({std::max(1u, std::thread::hardware_concurrency()), kMostStripes, units, byPixels});
     if (stripes < 2) return false;
     if (!readRestarts(data, layout, static_cast<std::size_t>(intervals - 1))) return false;
 
-    // Stripe k takes MCU rows from rowsEach * k, the last to the bottom.
+    // Stripe k shows MCU rows from rowsEach * k, the last down to the part's
+    // bottom; its file starts and ends where restart intervals do.
     const std::uint64_t rowsEach = (units + stripes - 1) / stripes * unitRows;
     const QByteArray header = data.left(layout.scanStart);
     uchar* const base = target.bits();
+    const JDIMENSION decodedWidth = corner ? w + kCropMargin + 64 : w;
     std::vector<char> done(stripes, 0);
     const auto decode = [&](std::uint64_t k) {
         const std::uint64_t top = rowsEach * k;
-        const std::uint64_t bottom = k + 1 == stripes ? mcuRows : std::min(mcuRows, top + rowsEach);
+        const std::uint64_t bottom = k + 1 == stripes ? shownRows : std::min(shownRows, top + rowsEach);
         if (top >= bottom) return;
-        const std::uint64_t first = top * perRow / interval;
-        const std::uint64_t last = bottom == mcuRows ? intervals : bottom * perRow / interval;
-        const qsizetype from = first == 0 ? layout.scanStart : layout.starts[first - 1];
-        const qsizetype to = last == intervals ? layout.scanEnd : layout.ends[last - 1];
-        const JDIMENSION pixelTop = JDIMENSION(top) * mcuHeight;
-        const JDIMENSION pixelRows = std::min(height, JDIMENSION(bottom) * mcuHeight) - pixelTop;
-        QByteArray stripe = header;
-        stripe.reserve(header.size() + (to - from) + 2);
-        stripe[layout.heightAt] = char(pixelRows >> 8);
-        stripe[layout.heightAt + 1] = char(pixelRows & 255);
-        const qsizetype body = stripe.size();
-        stripe.append(data.constData() + from, to - from);
+        const std::uint64_t from = top - std::min(top, context);
+        const std::uint64_t to = std::min(mcuRows, (bottom + context + unitRows - 1) / unitRows * unitRows);
+        const std::uint64_t first = from * perRow / interval;
+        const std::uint64_t last = to == mcuRows ? intervals : to * perRow / interval;
+        const qsizetype begin = first == 0 ? layout.scanStart : layout.starts[first - 1];
+        const qsizetype end = last == intervals ? layout.scanEnd : layout.ends[last - 1];
+        const JDIMENSION fileTop = JDIMENSION(from) * mcuHeight, shownTop = JDIMENSION(top) * mcuHeight;
+        const JDIMENSION fileRows = std::min(height, JDIMENSION(to) * mcuHeight) - fileTop;
+        const JDIMENSION shownBottom =
+            corner ? std::min(h * d, JDIMENSION(bottom) * mcuHeight) : std::min(height, JDIMENSION(bottom) * mcuHeight);
+        Stripe stripe;
+        stripe.file = header;
+        stripe.file.reserve(header.size() + (end - begin) + 2);
+        stripe.file[layout.heightAt] = char(fileRows >> 8);
+        stripe.file[layout.heightAt + 1] = char(fileRows & 255);
+        const qsizetype body = stripe.file.size();
+        stripe.file.append(data.constData() + begin, end - begin);
         for (std::uint64_t m = first; m + 1 < last; ++m)
-            stripe[body + (layout.starts[m] - 1 - from)] = char(JPEG_RST0 + int((m - first) % 8));
-        stripe.append(char(0xFF));
-        stripe.append(char(JPEG_EOI));
-        uchar* const bits = base + static_cast<qsizetype>(pixelTop / d) * target.bytesPerLine();
-        done[k] = decodeStripe(stripe, bits, target.bytesPerLine(), JDIMENSION(target.width()), (pixelRows + d - 1) / d,
-                               denominator);
+            stripe.file[body + (layout.starts[m] - 1 - begin)] = char(JPEG_RST0 + int((m - first) % 8));
+        stripe.file.append(char(0xFF));
+        stripe.file.append(char(JPEG_EOI));
+        stripe.skip = (shownTop - fileTop) / d;
+        stripe.keep = (shownBottom - shownTop + d - 1) / d;
+        stripe.bits = base + static_cast<qsizetype>(shownTop / d) * target.bytesPerLine();
+        stripe.stride = target.bytesPerLine();
+        stripe.width = w;
+        stripe.denominator = denominator;
+        done[k] = decodeStripe(stripe, decodedWidth);
     };
     // Memory a stripe cannot have fails that stripe alone; stripes without a
     // thread of their own are decoded on this one.
@@ -418,7 +474,7 @@ bool decodeInStripes(QIODevice& file, QImage& target, int denominator) {
     for (std::uint64_t k = started; k < stripes; ++k) run(k);
     for (std::thread& t : threads) t.join();
     for (std::uint64_t k = 0; k < stripes; ++k)
-        if (!done[k] && rowsEach * k < mcuRows) return false;
+        if (!done[k] && rowsEach * k < shownRows) return false;
     target.setDotsPerMeterX(resolution.dotsPerMeterX());
     target.setDotsPerMeterY(resolution.dotsPerMeterY());
     return true;
@@ -441,8 +497,8 @@ bool decodePlainJpeg(QIODevice& file, QImage& target, JpegPart part) {
     if (target.isNull() || target.format() != QImage::Format_RGB32) return false;
     // The decode reads from the start; the device is left where it was.
     const qint64 start = file.pos();
-    if (part.denominator > 1 && !part.corner) {
-        const bool striped = decodeInStripes(file, target, part.denominator);
+    if (part.corner ? part.denominator == 1 : part.denominator > 1) {
+        const bool striped = decodeInStripes(file, target, part.denominator, part.corner);
         file.seek(start);
         if (striped) return true;
     }

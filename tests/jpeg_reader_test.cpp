@@ -283,12 +283,12 @@ TEST(JpegShrink, IsCloseToTheWholeDecodeShrunk) {
     }
 }
 
-// Restart markers let a large picture shrunk to fit decode in stripes on
-// threads; the stripes must give the very pixels of the same picture stored
-// without markers, decoded at once: for each sampling, markers every MCU
-// row, every few rows, and at intervals that end mid-row, at the scales 1/2,
-// 1/4 and 1/8. Beside the exact check, the shrink stays close to the whole
-// decode shrunk.
+// Restart markers let a large picture decode in stripes on threads, shrunk
+// to fit or at its size; the stripes must give the very pixels of the same
+// picture stored without markers, decoded at once: for each sampling,
+// markers every MCU row, every few rows, and at intervals that end mid-row,
+// at the scales 1/2, 1/4 and 1/8 and at size, cropped or not. Beside the
+// exact check, the shrink stays close to the whole decode shrunk.
 struct StripedCase {
     const char* name;
     int lumaH, lumaV;
@@ -312,7 +312,7 @@ double psnr(const QImage& a, const QImage& b) {
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-TEST(JpegStripes, ShrinkLikeTheSameFileWithoutRestartMarkers) {
+TEST(JpegStripes, OpenLikeTheSameFileWithoutRestartMarkers) {
     QTemporaryDir dir;
     pm::SetClock clock;
     pm::CancelledFileDialog dialog;
@@ -329,21 +329,27 @@ TEST(JpegStripes, ShrinkLikeTheSameFileWithoutRestartMarkers) {
         }
         const std::optional<QImage> whole = pm::loadPicture(plain);
         ASSERT_TRUE(whole);
-        for (const QSize screen : {QSize(500, 400), QSize(300, 200), QSize(140, 100)}) {
-            const auto opened = [&](const QString& path) {
-                FixedBox box;
-                box.answer = true;
-                const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
-                form->openFile(path);
-                return form->surf.hasPicture() ? *form->surf.picture() : QImage();
-            };
-            const QImage got = opened(striped);
-            ASSERT_EQ(got.size(), pm::fittedSize(whole->size(), screen)) << c.name;
-            EXPECT_EQ(got, opened(plain)) << c.name << " on " << screen.width() << "x" << screen.height();
-            // The picture's detail is as fine as a pixel: what the scaled
-            // decode and the average keep of it is still the picture.
-            EXPECT_GE(psnr(got, pm::shrunkToFit(*whole, screen)), 22.0) << c.name << " " << screen.width();
-        }
+        for (const bool shrink : {true, false})
+            for (const QSize screen :
+                 {QSize(500, 400), QSize(300, 200), QSize(140, 100), QSize(1000, 880), QSize(1190, 870)}) {
+                const auto opened = [&](const QString& path) {
+                    FixedBox box;
+                    box.answer = shrink;
+                    const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+                    form->openFile(path);
+                    return form->surf.hasPicture() ? *form->surf.picture() : QImage();
+                };
+                const QImage got = opened(striped);
+                ASSERT_EQ(got.size(), shrink ? pm::fittedSize(whole->size(), screen) : whole->size().boundedTo(screen))
+                    << c.name;
+                EXPECT_EQ(got, opened(plain))
+                    << c.name << (shrink ? " shrunk on " : " at size on ") << screen.width() << "x" << screen.height();
+                // The picture's detail is as fine as a pixel: what the scaled
+                // decode and the average keep of it is still the picture.
+                if (shrink) {
+                    EXPECT_GE(psnr(got, pm::shrunkToFit(*whole, screen)), 22.0) << c.name << " " << screen.width();
+                }
+            }
     }
 }
 
