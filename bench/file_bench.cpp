@@ -3,12 +3,14 @@
 // image library directly on the same pixels and the same folder, and the
 // JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
+#include "files/jpeg_reader.h"
 #include "files/picture_files.h"
 #include "form/form1.h"
 
 #include <type_traits>
 #include "base/quiet_services.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -354,7 +356,9 @@ bool saveWithRestarts(const QImage& img, const QString& path, int restartRows) {
 // are medians and the ratios to the surface-sized open. Beside them the
 // codec alone on the large file: its entropy decode alone (every coefficient
 // read, nothing transformed), its decode at 1/8 (the least the shrink can
-// decode), and at 3/8 and 4/8 (the two scales the fit could decode at). With
+// decode), and at 3/8 and 4/8 (the two scales the fit could decode at); and
+// the at-size open's own decode of the part the surface shows, beside the
+// codec's whole decode of the small file, both from memory. With
 // restartRows, the large file has a restart marker every restartRows MCU rows.
 void openLargeJpeg(benchmark::State& state, int restartRows) {
     QTemporaryDir dir;
@@ -366,9 +370,15 @@ void openLargeJpeg(benchmark::State& state, int restartRows) {
         state.SkipWithError("the JPEG could not be written");
         return;
     }
-    QFile largeFile(large);
-    largeFile.open(QIODevice::ReadOnly);
-    const QByteArray largeBytes = largeFile.readAll();
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray smallBytes = bytesOf(small), largeBytes = bytesOf(large);
+    QBuffer largeBuffer;
+    largeBuffer.setData(largeBytes);
+    largeBuffer.open(QIODevice::ReadOnly);
     pm::SetClock clock;
     FixedDialog dialog;
     AnswerBox box;
@@ -395,8 +405,8 @@ void openLargeJpeg(benchmark::State& state, int restartRows) {
         benchmark::DoNotOptimize(work());
         return ms(Clock::now() - t0);
     };
-    std::vector<double> surface, atSize, shrunk, whole, coefficients, eighth, threeEighths, half;
-    QImage eighthImg, threeEighthsImg, halfImg;
+    std::vector<double> surface, atSize, shrunk, whole, coefficients, eighth, threeEighths, half, smallCodec, part;
+    QImage eighthImg, threeEighthsImg, halfImg, smallImg, partImg(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         surface.push_back(open(small, false));
         atSize.push_back(open(large, false));
@@ -406,6 +416,8 @@ void openLargeJpeg(benchmark::State& state, int restartRows) {
         eighth.push_back(timed([&] { return decodeStraight(largeBytes, eighthImg, 1); }));
         threeEighths.push_back(timed([&] { return decodeStraight(largeBytes, threeEighthsImg, 3); }));
         half.push_back(timed([&] { return decodeStraight(largeBytes, halfImg, 4); }));
+        smallCodec.push_back(timed([&] { return decodeStraight(smallBytes, smallImg); }));
+        part.push_back(timed([&] { return pm::decodePlainJpeg(largeBuffer, partImg, pm::JpegPart{1, true}); }));
     }
     const double s = medianMs(surface), a = medianMs(atSize), h = medianMs(shrunk), w = medianMs(whole);
     const double c = medianMs(coefficients), e = medianMs(eighth);
@@ -417,6 +429,10 @@ void openLargeJpeg(benchmark::State& state, int restartRows) {
     state.counters["decode_1/8_ms"] = e;
     state.counters["decode_3/8_ms"] = medianMs(threeEighths);
     state.counters["decode_4/8_ms"] = medianMs(half);
+    const double sc = medianMs(smallCodec), p = medianMs(part);
+    state.counters["codec_1920x1080_ms"] = sc;
+    state.counters["at_size_decode_ms"] = p;
+    state.counters["at_size_decode/codec_1920x1080"] = sc > 0 ? p / sc : 0;
     state.counters["at_size/1920x1080"] = s > 0 ? a / s : 0;
     state.counters["shrunk/1920x1080"] = s > 0 ? h / s : 0;
     state.counters["coefficients/1920x1080"] = s > 0 ? c / s : 0;
