@@ -312,7 +312,7 @@ double psnr(const QImage& a, const QImage& b) {
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-TEST(JpegStripes, OpenLikeTheSameFileWithoutRestartMarkers) {
+void opensLikeWithoutRestartMarkers(bool shrink) {
     QTemporaryDir dir;
     pm::SetClock clock;
     pm::CancelledFileDialog dialog;
@@ -329,29 +329,30 @@ TEST(JpegStripes, OpenLikeTheSameFileWithoutRestartMarkers) {
         }
         const std::optional<QImage> whole = pm::loadPicture(plain);
         ASSERT_TRUE(whole);
-        for (const bool shrink : {true, false})
-            for (const QSize screen :
-                 {QSize(500, 400), QSize(300, 200), QSize(140, 100), QSize(1000, 880), QSize(1190, 870)}) {
-                const auto opened = [&](const QString& path) {
-                    FixedBox box;
-                    box.answer = shrink;
-                    const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
-                    form->openFile(path);
-                    return form->surf.hasPicture() ? *form->surf.picture() : QImage();
-                };
-                const QImage got = opened(striped);
-                ASSERT_EQ(got.size(), shrink ? pm::fittedSize(whole->size(), screen) : whole->size().boundedTo(screen))
-                    << c.name;
-                EXPECT_EQ(got, opened(plain))
-                    << c.name << (shrink ? " shrunk on " : " at size on ") << screen.width() << "x" << screen.height();
-                // The picture's detail is as fine as a pixel: what the scaled
-                // decode and the average keep of it is still the picture.
-                if (shrink) {
-                    EXPECT_GE(psnr(got, pm::shrunkToFit(*whole, screen)), 22.0) << c.name << " " << screen.width();
-                }
+        for (const QSize screen :
+             {QSize(500, 400), QSize(300, 200), QSize(140, 100), QSize(1000, 880), QSize(1190, 870)}) {
+            const auto opened = [&](const QString& path) {
+                FixedBox box;
+                box.answer = shrink;
+                const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+                form->openFile(path);
+                return form->surf.hasPicture() ? *form->surf.picture() : QImage();
+            };
+            const QImage got = opened(striped);
+            ASSERT_EQ(got.size(), shrink ? pm::fittedSize(whole->size(), screen) : whole->size().boundedTo(screen))
+                << c.name;
+            EXPECT_EQ(got, opened(plain)) << c.name << " on " << screen.width() << "x" << screen.height();
+            // The picture's detail is as fine as a pixel: what the scaled
+            // decode and the average keep of it is still the picture.
+            if (shrink) {
+                EXPECT_GE(psnr(got, pm::shrunkToFit(*whole, screen)), 22.0) << c.name << " " << screen.width();
             }
+        }
     }
 }
+
+TEST(JpegStripes, ShrunkLikeTheSameFileWithoutRestartMarkers) { opensLikeWithoutRestartMarkers(true); }
+TEST(JpegStripes, AtSizeLikeTheSameFileWithoutRestartMarkers) { opensLikeWithoutRestartMarkers(false); }
 
 // Files that lie about their restart markers or their size, or are cut
 // short, open as they would without the stripes: a picture of the fitted
