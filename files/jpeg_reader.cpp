@@ -223,6 +223,8 @@ bool readFrameMarkers(const QByteArray& data, ScanLayout& layout) {
 bool readRestarts(const QByteArray& data, ScanLayout& layout, std::size_t markers) {
     const auto* d = reinterpret_cast<const uchar*>(data.constData());
     const qsizetype n = data.size();
+    // Each marker takes two bytes: a header claiming more is not believed.
+    if (markers > std::size_t(n / 2)) return false;
     layout.ends.reserve(markers);
     layout.starts.reserve(markers);
     for (qsizetype i = layout.scanStart; i + 1 < n; ++i) {

@@ -355,8 +355,9 @@ TEST(JpegStripes, ShrunkLikeTheSameFileWithoutRestartMarkers) { opensLikeWithout
 TEST(JpegStripes, AtSizeLikeTheSameFileWithoutRestartMarkers) { opensLikeWithoutRestartMarkers(false); }
 
 // Files that lie about their restart markers or their size, or are cut
-// short, open as they would without the stripes: a picture of the fitted
-// size or none, never a crash or a read past the data.
+// short, open as they would without the stripes, shrunk or at size: a
+// picture no larger than the surface or none, never a crash or a read past
+// the data.
 TEST(JpegStripes, HostileFilesAreSafe) {
     JpegCase file{"hostile", 1201, 901, JCS_RGB, JCS_YCbCr, 2, 2, false, 1, 1, 72, 72, 0, "", 0, 0, true};
     const QByteArray good = writeJpeg(file);
@@ -385,6 +386,7 @@ TEST(JpegStripes, HostileFilesAreSafe) {
         {"taller", changed(sof + 5, char(0x10))},
         {"shorter", changed(sof + 5, 0x01)},
         {"absurd_height", changed(sof + 5, char(0xff))},
+        {"absurd_size", good.left(sof + 5) + QByteArray(4, char(0xff)) + good.mid(sof + 9)},
         {"flipped_entropy", changed(good.size() / 2, char(~good[good.size() / 2]))},
     };
     QTemporaryDir dir;
@@ -396,13 +398,16 @@ TEST(JpegStripes, HostileFilesAreSafe) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
         f.close();
-        FixedBox box;
-        box.answer = true;
-        const std::unique_ptr<pm::Form1> form = formOf(QSize(500, 400), dir, clock, dialog, box);
-        form->openFile(path);
-        if (form->surf.hasPicture()) {
-            const QSize size = form->surf.picture()->size();
-            EXPECT_TRUE(size.width() <= 500 && size.height() <= 400) << c.name;
+        // Shrunk to a half, and at size on a surface large enough for stripes.
+        for (const auto& [shrink, screen] : {std::pair{true, QSize(500, 400)}, std::pair{false, QSize(1100, 880)}}) {
+            FixedBox box;
+            box.answer = shrink;
+            const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+            form->openFile(path);
+            if (form->surf.hasPicture()) {
+                const QSize size = form->surf.picture()->size();
+                EXPECT_TRUE(size.width() <= screen.width() && size.height() <= screen.height()) << c.name;
+            }
         }
     }
 }
