@@ -3,12 +3,14 @@
 // image library directly on the same pixels and the same folder, and the
 // JPEG decode done by the codec itself.
 #include "bench/bench_form.h"
+#include "files/jpeg_reader.h"
 #include "files/picture_files.h"
 #include "form/form1.h"
 
 #include <type_traits>
 #include "base/quiet_services.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -137,8 +140,9 @@ struct JumpOnError : jpeg_error_mgr {
 
 // libjpeg-turbo's own fastest full decode at its default settings (those the
 // image reader and the open command keep): the file read whole, the rows
-// decoded straight into 32-bit pixels of an image reused between rounds.
-bool decodeStraight(const QByteArray& file, QImage& into) {
+// decoded straight into 32-bit pixels of an image reused between rounds;
+// with eighths below 8, scaled by eighths / 8.
+bool decodeStraight(const QByteArray& file, QImage& into, unsigned eighths = 8) {
     jpeg_decompress_struct info;
     JumpOnError err;
     info.err = jpeg_std_error(&err);
@@ -152,6 +156,8 @@ bool decodeStraight(const QByteArray& file, QImage& into) {
                  static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     jpeg_start_decompress(&info);
     if (into.width() != static_cast<int>(info.output_width) || into.height() != static_cast<int>(info.output_height))
         into = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
@@ -165,6 +171,27 @@ bool decodeStraight(const QByteArray& file, QImage& into) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// The entropy decode alone: every coefficient of the file read into the
+// codec's arrays, nothing transformed or converted.
+bool readCoefficients(const QByteArray& file) {
+    jpeg_decompress_struct info;
+    JumpOnError err;
+    info.err = jpeg_std_error(&err);
+    err.error_exit = [](j_common_ptr c) { std::longjmp(static_cast<JumpOnError*>(c->err)->jump, 1); };
+    jpeg_create_decompress(&info);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()),
+                 static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool read = jpeg_read_coefficients(&info) != nullptr;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return read;
 }
 
 // The JPEG through the codec alone, reading the file each round.
@@ -291,16 +318,67 @@ QImage photo(int w, int h) {
     return img;
 }
 
+// A JPEG at quality 80 with a restart marker after every restartRows MCU
+// rows, as many cameras write them, through the codec itself.
+bool saveWithRestarts(const QImage& img, const QString& path, int restartRows) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(img.width());
+    info.image_height = static_cast<JDIMENSION>(img.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    info.restart_in_rows = restartRows;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(img.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QFile f(path);
+    const bool written = f.open(QIODevice::WriteOnly) &&
+                         f.write(reinterpret_cast<const char*>(out), static_cast<qint64>(size)) == qint64(size);
+    std::free(out);
+    return written;
+}
+
 // A 6000 x 4000 JPEG opened on a 1920 x 1080 surface at its size (No to the
 // question) and shrunk to fit (Yes), beside a 1920 x 1080 JPEG of the same
 // content opened as usual and the large one decoded whole as an open without
 // the question would: each timed on its own in turns, as above; the counters
-// are medians and the ratios to the surface-sized open.
-void BM_OpenLargeJpeg(benchmark::State& state) {
+// are medians and the ratios to the surface-sized open. Beside them the
+// codec alone on the large file: its entropy decode alone (every coefficient
+// read, nothing transformed), its decode at 1/8 (the least the shrink can
+// decode), and at 3/8 and 4/8 (the two scales the fit could decode at); and
+// the at-size open's own decode of the part the surface shows, beside the
+// codec's whole decode of the small file, both from memory. With
+// restartRows, the large file has a restart marker every restartRows MCU rows.
+void openLargeJpeg(benchmark::State& state, int restartRows) {
     QTemporaryDir dir;
     const QString small = dir.filePath("small.jpg"), large = dir.filePath("large.jpg");
     photo(1920, 1080).save(small, "jpeg", 80);
-    photo(6000, 4000).save(large, "jpeg", 80);
+    if (restartRows == 0) {
+        photo(6000, 4000).save(large, "jpeg", 80);
+    } else if (!saveWithRestarts(photo(6000, 4000), large, restartRows)) {
+        state.SkipWithError("the JPEG could not be written");
+        return;
+    }
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray smallBytes = bytesOf(small), largeBytes = bytesOf(large);
+    QBuffer largeBuffer;
+    largeBuffer.setData(largeBytes);
+    largeBuffer.open(QIODevice::ReadOnly);
     pm::SetClock clock;
     FixedDialog dialog;
     AnswerBox box;
@@ -322,24 +400,47 @@ void BM_OpenLargeJpeg(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return took;
     };
-    std::vector<double> surface, atSize, shrunk, whole;
+    const auto timed = [&](auto&& work) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(work());
+        return ms(Clock::now() - t0);
+    };
+    std::vector<double> surface, atSize, shrunk, whole, coefficients, eighth, threeEighths, half, smallCodec, part;
+    QImage eighthImg, threeEighthsImg, halfImg, smallImg, partImg(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         surface.push_back(open(small, false));
         atSize.push_back(open(large, false));
         shrunk.push_back(open(large, true));
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(pm::loadPicture(large));
-        whole.push_back(ms(Clock::now() - t0));
+        whole.push_back(timed([&] { return pm::loadPicture(large); }));
+        coefficients.push_back(timed([&] { return readCoefficients(largeBytes); }));
+        eighth.push_back(timed([&] { return decodeStraight(largeBytes, eighthImg, 1); }));
+        threeEighths.push_back(timed([&] { return decodeStraight(largeBytes, threeEighthsImg, 3); }));
+        half.push_back(timed([&] { return decodeStraight(largeBytes, halfImg, 4); }));
+        smallCodec.push_back(timed([&] { return decodeStraight(smallBytes, smallImg); }));
+        part.push_back(timed([&] { return pm::decodePlainJpeg(largeBuffer, partImg, pm::JpegPart{1, true}); }));
     }
     const double s = medianMs(surface), a = medianMs(atSize), h = medianMs(shrunk), w = medianMs(whole);
+    const double c = medianMs(coefficients), e = medianMs(eighth);
     state.counters["1920x1080_ms"] = s;
     state.counters["6000x4000_at_size_ms"] = a;
     state.counters["6000x4000_shrunk_ms"] = h;
     state.counters["6000x4000_whole_ms"] = w;
+    state.counters["coefficients_ms"] = c;
+    state.counters["decode_1/8_ms"] = e;
+    state.counters["decode_3/8_ms"] = medianMs(threeEighths);
+    state.counters["decode_4/8_ms"] = medianMs(half);
+    const double sc = medianMs(smallCodec), p = medianMs(part);
+    state.counters["codec_1920x1080_ms"] = sc;
+    state.counters["at_size_decode_ms"] = p;
+    state.counters["at_size_decode/codec_1920x1080"] = sc > 0 ? p / sc : 0;
     state.counters["at_size/1920x1080"] = s > 0 ? a / s : 0;
     state.counters["shrunk/1920x1080"] = s > 0 ? h / s : 0;
-    state.SetLabel("jpeg 80");
+    state.counters["coefficients/1920x1080"] = s > 0 ? c / s : 0;
+    state.counters["decode_1/8/1920x1080"] = s > 0 ? e / s : 0;
+    state.SetLabel(restartRows ? "jpeg 80, restart markers" : "jpeg 80");
 }
+void BM_OpenLargeJpeg(benchmark::State& state) { openLargeJpeg(state, 0); }
+void BM_OpenLargeJpegWithRestarts(benchmark::State& state) { openLargeJpeg(state, 1); }
 
 }  // namespace
 
@@ -352,6 +453,7 @@ BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeStraight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBesideDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLargeJpeg)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenLargeJpegWithRestarts)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 namespace {
 

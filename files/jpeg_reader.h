@@ -26,7 +26,9 @@ bool decodePlainJpeg(QIODevice& file, QImage& target);
 // (1, 2, 4 or 8, as the codec's inverse transform does it), and of that only
 // the top-left target-sized part. The codec decodes only the rows down to
 // the part's bottom and, for a narrower part, the blocks of its columns and
-// a margin; the part's pixels are those a whole decode gives.
+// a margin; the part's pixels are those a whole decode gives. A large
+// baseline file with restart markers is decoded in stripes of its restart
+// intervals on threads, to the same pixels.
 struct JpegPart {
     int denominator = 1;
     bool corner = false;  // target may be smaller than the scaled picture

@@ -238,6 +238,9 @@ std::optional<QImage> decodeJpegToFit(QIODevice& file, QSize size, QSize surface
         return img;
     }
     const QSize fitted = fittedSize(size, surface);
+    // Only the halving scales: the codec's other eighths (3/8, 5/8, ...) have
+    // no vector code, and their inverse transforms cost more than decoding
+    // the larger halving scale and averaging it down.
     const auto scaled = [&size](int d) { return QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d); };
     int denominator = 8;
     while (denominator > 1 &&

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The threaded parts under ThreadSanitizer (build-tsan/): the undo history,
 # its journal, packer and tile copier, the memory made ready ahead for opened
-# pictures, and random sessions; once as the program runs them and once with
-# the helper threads switched off. The first report fails the run.
+# pictures, large JPEGs decoded in stripes, and random sessions; once as the
+# program runs them and once with the helper threads switched off. The first
+# report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -12,6 +13,7 @@ cmake --build build-tsan -j "$jobs" --target pelumover_tests pelumover-sessions
 # Qt's thread pool, which hands work over through futexes the sanitizer
 # cannot see in a Qt not built for it (every block passed looks like a race).
 filter='*Undo*:*History*:JournalPacking.*:PictureMemory.*:Surface.CircleSets*:Files.*:RandomSession.*'
+filter+=':JpegStripes.AtSize*'
 filter+='-Files.ShrinkingAveragesTheAreaEachPixelCovers'
 keep=$(mktemp -d)
 trap 'rm -rf "$keep"' EXIT

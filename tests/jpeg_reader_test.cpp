@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 extern "C" {
 #include <jpeglib.h>
@@ -33,7 +34,7 @@ struct JpegCase {
     J_COLOR_SPACE stored;  // the colour space the file declares
     int lumaH, lumaV;      // sampling factors of the first component
     bool progressive;
-    int restartRows;
+    int restartRows;  // below 0, minus the restart interval in MCUs
     int densityUnit, densityX, densityY;
     int marker;  // an extra marker written after the header, 0 for none
     const char* markerData;
@@ -72,7 +73,8 @@ QByteArray writeJpeg(const JpegCase& c) {
     info.comp_info[0].h_samp_factor = c.lumaH;
     info.comp_info[0].v_samp_factor = c.lumaV;
     if (c.progressive) jpeg_simple_progression(&info);
-    info.restart_in_rows = c.restartRows;
+    if (c.restartRows >= 0) info.restart_in_rows = c.restartRows;
+    else info.restart_interval = static_cast<unsigned>(-c.restartRows);
     info.density_unit = static_cast<UINT8>(c.densityUnit);
     info.X_density = static_cast<UINT16>(c.densityX);
     info.Y_density = static_cast<UINT16>(c.densityY);
@@ -277,6 +279,135 @@ TEST(JpegShrink, IsCloseToTheWholeDecodeShrunk) {
             EXPECT_LE(sum / (3.0 * got.width() * got.height()), 1.5)
                 << comment << " " << screen.width() << "x" << screen.height();
             EXPECT_LE(worst, 16) << comment << " " << screen.width() << "x" << screen.height();
+        }
+    }
+}
+
+// Restart markers let a large picture decode in stripes on threads, shrunk
+// to fit or at its size; the stripes must give the very pixels of the same
+// picture stored without markers, decoded at once: for each sampling,
+// markers every MCU row, every few rows, and at intervals that end mid-row,
+// at the scales 1/2, 1/4 and 1/8 and at size, cropped or not. Beside the
+// exact check, the shrink stays close to the whole decode shrunk.
+struct StripedCase {
+    const char* name;
+    int lumaH, lumaV;
+    int restartRows;  // below 0, minus the interval in MCUs
+};
+
+constexpr StripedCase kStriped[] = {
+    {"h2v2_rows", 2, 2, 1}, {"h1v1_rows", 1, 1, 1},     {"h2v1_rows", 2, 1, 3},
+    {"h1v2_rows", 1, 2, 1}, {"h2v2_mid_row", 2, 2, -7}, {"h2v2_long", 2, 2, -150},
+};
+
+double psnr(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const double d = int((a.pixel(x, y) >> shift) & 255) - int((b.pixel(x, y) >> shift) & 255);
+                sum += d * d;
+            }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+void opensLikeWithoutRestartMarkers(bool shrink) {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    for (const StripedCase& c : kStriped) {
+        JpegCase file{c.name, 1201, 901, JCS_RGB, JCS_YCbCr, c.lumaH, c.lumaV, false, c.restartRows,
+                      1,      72,   72,  0,       "",        0,       0,       true};
+        const QString striped = dir.filePath(QString::fromLatin1(c.name) + ".jpg");
+        const QString plain = dir.filePath(QString::fromLatin1(c.name) + "_plain.jpg");
+        for (const auto& [path, rows] : {std::pair{striped, c.restartRows}, std::pair{plain, 0}}) {
+            file.restartRows = rows;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(writeJpeg(file));
+        }
+        const std::optional<QImage> whole = pm::loadPicture(plain);
+        ASSERT_TRUE(whole);
+        for (const QSize screen :
+             {QSize(500, 400), QSize(300, 200), QSize(140, 100), QSize(1000, 880), QSize(1190, 870)}) {
+            const auto opened = [&](const QString& path) {
+                FixedBox box;
+                box.answer = shrink;
+                const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+                form->openFile(path);
+                return form->surf.hasPicture() ? *form->surf.picture() : QImage();
+            };
+            const QImage got = opened(striped);
+            ASSERT_EQ(got.size(), shrink ? pm::fittedSize(whole->size(), screen) : whole->size().boundedTo(screen))
+                << c.name;
+            EXPECT_EQ(got, opened(plain)) << c.name << " on " << screen.width() << "x" << screen.height();
+            // The picture's detail is as fine as a pixel: what the scaled
+            // decode and the average keep of it is still the picture.
+            if (shrink) {
+                EXPECT_GE(psnr(got, pm::shrunkToFit(*whole, screen)), 22.0) << c.name << " " << screen.width();
+            }
+        }
+    }
+}
+
+TEST(JpegStripes, ShrunkLikeTheSameFileWithoutRestartMarkers) { opensLikeWithoutRestartMarkers(true); }
+TEST(JpegStripes, AtSizeLikeTheSameFileWithoutRestartMarkers) { opensLikeWithoutRestartMarkers(false); }
+
+// Files that lie about their restart markers or their size, or are cut
+// short, open as they would without the stripes, shrunk or at size: a
+// picture no larger than the surface or none, never a crash or a read past
+// the data.
+TEST(JpegStripes, HostileFilesAreSafe) {
+    JpegCase file{"hostile", 1201, 901, JCS_RGB, JCS_YCbCr, 2, 2, false, 1, 1, 72, 72, 0, "", 0, 0, true};
+    const QByteArray good = writeJpeg(file);
+    const auto find = [&good](const char* bytes) { return good.indexOf(QByteArray(bytes, 2)); };
+    const auto changed = [&good](qsizetype at, char to) {
+        QByteArray b = good;
+        if (at >= 0 && at < b.size()) b[at] = to;
+        return b;
+    };
+    const qsizetype rst = find("\xff\xd0"), dri = find("\xff\xdd"), sof = find("\xff\xc0");
+    ASSERT_GT(rst, 0);
+    ASSERT_GT(dri, 0);
+    ASSERT_GT(sof, 0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no_end", good.left(good.size() - 2)},
+        {"half", good.left(good.size() / 2)},
+        {"cut_in_a_marker", good.left(find("\xff\xd3") + 1)},
+        {"header_only", good.left(sof + 40)},
+        {"marker_out_of_turn", changed(rst + 1, char(0xd3))},
+        {"marker_dropped", good.left(rst) + good.mid(rst + 2)},
+        {"interval_longer", changed(dri + 5, char(200))},
+        {"interval_zero", good.left(dri + 4) + QByteArray(2, 0) + good.mid(dri + 6)},
+        {"taller", changed(sof + 5, char(0x10))},
+        {"shorter", changed(sof + 5, 0x01)},
+        {"absurd_height", changed(sof + 5, char(0xff))},
+        {"absurd_size", good.left(sof + 5) + QByteArray(4, char(0xff)) + good.mid(sof + 9)},
+        {"flipped_entropy", changed(good.size() / 2, char(~good[good.size() / 2]))},
+    };
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".jpg");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        // Shrunk to a half, and at size on a surface large enough for stripes.
+        for (const auto& [shrink, screen] : {std::pair{true, QSize(500, 400)}, std::pair{false, QSize(1100, 880)}}) {
+            FixedBox box;
+            box.answer = shrink;
+            const std::unique_ptr<pm::Form1> form = formOf(screen, dir, clock, dialog, box);
+            form->openFile(path);
+            if (form->surf.hasPicture()) {
+                const QSize size = form->surf.picture()->size();
+                EXPECT_TRUE(size.width() <= screen.width() && size.height() <= screen.height()) << c.name;
+            }
         }
     }
 }
