@@ -348,7 +348,7 @@ void MainWindow::sayMemoryRanOut() {
 }
 
 void MainWindow::repaintLater(const DirtyRects& dirty) {
-    for (const QRect& r : dirty) pending_.add(r);
+    for (const QRect& r : dirty) pending_.add(view_->shownRect(r));
     if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
@@ -369,7 +369,7 @@ void MainWindow::presentNow() {
     // Enabling updates again repaints each widget whole.
     for (int i = 0; i < held_; ++i) heldWidgets_[static_cast<size_t>(i)]->setUpdatesEnabled(true);
     held_ = 0;
-    pending_.drain([this](const QRect& r) { view_->updatePicture(r); });
+    pending_.drain([this](const QRect& r) { view_->updateShown(r); });
     sinceFrame_.restart();
 }
 

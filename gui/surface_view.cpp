@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace pm {
@@ -68,6 +69,34 @@ void drawPenCircle(QPainter& p, QPointF centre, double diameter) {
     p.drawEllipse(centre, r, r);
     p.setPen(QPen(Qt::black, 1));
     p.drawEllipse(centre, r, r);
+}
+
+// The view's rectangle d (within the zoomed picture) at a whole zoom z into
+// the top-left of `out`, each picture pixel a z x z square: the rows that
+// repeat one of the picture's are copied from the one above. Qt's scaled
+// drawing takes each pixel on its own and costs several times this.
+void enlarge(const QImage& img, int z, QPoint off, const QRect& d, QImage& out) {
+    if (out.width() < d.width() || out.height() < d.height())
+        out = QImage(std::max(out.width(), d.width()), std::max(out.height(), d.height()), QImage::Format_RGB32);
+    const auto bytes = static_cast<size_t>(d.width()) * sizeof(QRgb);
+    int lastRow = -1;
+    for (int y = 0; y < d.height(); ++y) {
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const int row = (d.y() + y + off.y()) / z;
+        if (row == lastRow) {
+            std::memcpy(to, out.constScanLine(y - 1), bytes);
+            continue;
+        }
+        lastRow = row;
+        const auto* from = reinterpret_cast<const QRgb*>(img.constScanLine(row));
+        const int first = d.x() + off.x();
+        int col = first / z, run = z - first % z;
+        for (int x = 0; x < d.width(); ++col, run = z) {
+            const int n = std::min(run, d.width() - x);
+            std::fill_n(to + x, n, from[col]);
+            x += n;
+        }
+    }
 }
 
 QCursor penCursor(double diameter) {
@@ -183,7 +212,12 @@ void SurfaceView::placeBars() {
     placingBars_ = false;
 }
 
-void SurfaceView::updatePicture(const QRect& picture) { update(toWindow(zoom_.toView(picture), win_.scale_)); }
+QRect SurfaceView::shownRect(const QRect& picture) const {
+    if (zoom_.zoom() == 1) return picture;
+    return zoom_.toView(picture) & QRect(QPoint(), zoom_.visible());
+}
+
+void SurfaceView::updateShown(const QRect& device) { update(toWindow(device, win_.scale_)); }
 
 void SurfaceView::syncWithForm() {
     if (form_.surf.image().size() != zoom_.picture()) relayout();
@@ -217,11 +251,18 @@ void SurfaceView::paintEvent(QPaintEvent* e) {
         for (const QRect& r : e->region()) {
             const QRect d = toDevice(r, s);
             p.setClipRect(d);
-            const QRect src = zoom_.toPictureRect(d).adjusted(-2, -2, 2, 2) & img.rect();
-            if (!src.isEmpty())
+            if (const QRect on = d & shown; z > 1 && z == std::floor(z) && img.format() == QImage::Format_RGB32) {
+                if (!on.isEmpty()) {
+                    enlarge(img, static_cast<int>(z), off, on, enlarged_);
+                    p.drawImage(on.topLeft(), enlarged_, QRect(QPoint(), on.size()));
+                }
+            } else if (const QRect src = zoom_.toPictureRect(d).adjusted(-2, -2, 2, 2) & img.rect(); !src.isEmpty()) {
                 p.drawImage(QRectF(src.x() * z - off.x(), src.y() * z - off.y(), src.width() * z, src.height() * z),
                             img, src);
-            for (const QRect& beyond : QRegion(d) - QRegion(shown)) p.fillRect(beyond, palette().color(QPalette::Dark));
+            }
+            if (!shown.contains(d))
+                for (const QRect& beyond : QRegion(d) - QRegion(shown))
+                    p.fillRect(beyond, palette().color(QPalette::Dark));
         }
     }
     if (pointer_ == Pointer::PenDrawn && pointerInside_) {

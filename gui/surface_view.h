@@ -6,6 +6,7 @@
 #include "gui/view_zoom.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QWidget>
 
 class QScrollBar;
@@ -30,8 +31,12 @@ public:
     QScrollBar* horizontalBar() const { return hBar_; }
     QScrollBar* verticalBar() const { return vBar_; }
 
-    // Repaints what shows of a rectangle of picture pixels.
-    void updatePicture(const QRect& picture);
+    // The device pixels of the view that show a rectangle of picture
+    // pixels (the same rectangle at 100 %), and their repaint: the window
+    // keeps what waits for the frame in the view's pixels, so that a tile
+    // of it is as small on the screen at any zoom.
+    QRect shownRect(const QRect& picture) const;
+    void updateShown(const QRect& device);
     // Follows the picture's size and the pointer the model asks for.
     void syncWithForm();
 
@@ -65,6 +70,7 @@ private:
     Form1& form_;
     MainWindow& win_;
     ViewZoom zoom_;
+    QImage enlarged_;  // what the view shows of a rectangle at a whole zoom, reused
     QScrollBar* hBar_ = nullptr;
     QScrollBar* vBar_ = nullptr;
     bool placingBars_ = false;
