@@ -224,6 +224,16 @@ void SurfaceView::syncWithForm() {
     else showPointer();
 }
 
+bool SurfaceView::event(QEvent* e) {
+    // A Space let go while another window had the keyboard is never seen.
+    if (e->type() == QEvent::WindowDeactivate && spaceHeld_) {
+        spaceHeld_ = false;
+        cursorBeforeSpace_ = -1;
+        showPointer();
+    }
+    return QWidget::event(e);
+}
+
 void SurfaceView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QImage& img = form_.surf.image();

@@ -188,6 +188,18 @@ TEST(ZoomedStroke, APanLeavesThePictureUntouchedAndAtHundredTheMiddleButtonDraws
     }
 }
 
+// A Space let go while the window was not active no longer pans: the drag paints.
+TEST(ZoomedStroke, ASpaceLetGoElsewhereNoLongerPans) {
+    Session s;
+    s.view()->zoomAround(4, {100, 100});
+    QTest::keyPress(s.view(), Qt::Key_Space);
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(s.view(), &away);
+    const QImage before = s.form->surf.image();
+    s.stroke({{120, 110}, {125, 112}, {130, 115}});
+    EXPECT_NE(s.form->surf.image(), before);
+}
+
 // Space held in the text box to pan types nothing there.
 TEST(ZoomedStroke, SpaceHeldInTheTextBoxToPanTypesNothing) {
     Session s;
