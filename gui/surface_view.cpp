@@ -275,6 +275,13 @@ void SurfaceView::paintEvent(QPaintEvent* e) {
                     p.fillRect(beyond, palette().color(QPalette::Dark));
         }
     }
+    if (zoom_.horizontalBar() && zoom_.verticalBar()) {
+        // The corner between the two scroll bars.
+        const QSize seen = zoom_.visible();
+        p.setClipping(false);
+        p.fillRect(QRect(QPoint(seen.width(), seen.height()), toDevice(rect(), s).bottomRight()),
+                   palette().color(QPalette::Window));
+    }
     if (pointer_ == Pointer::PenDrawn && pointerInside_) {
         p.resetTransform();
         p.setClipRegion(e->region());
