@@ -49,19 +49,21 @@ void ViewZoom::place() {
     offset_.setY(std::clamp(offset_.y(), 0, std::max(0, e.height() - visible_.height())));
 }
 
-QRect ViewZoom::toView(const QRect& r) const {
-    if (zoom_ == 1) return r;
+QRect ViewZoom::toView(const QRect& picture) const {
+    if (zoom_ == 1) return picture;
     const int grow = zoom_ < 1 ? 1 : 0;
-    const int l = floorInt(r.left() * zoom_ - offset_.x()) - grow, t = floorInt(r.top() * zoom_ - offset_.y()) - grow;
-    const int rr = ceilInt((r.right() + 1) * zoom_ - offset_.x()) + grow,
-              b = ceilInt((r.bottom() + 1) * zoom_ - offset_.y()) + grow;
+    const int l = floorInt(picture.left() * zoom_ - offset_.x()) - grow,
+              t = floorInt(picture.top() * zoom_ - offset_.y()) - grow;
+    const int rr = ceilInt((picture.right() + 1) * zoom_ - offset_.x()) + grow,
+              b = ceilInt((picture.bottom() + 1) * zoom_ - offset_.y()) + grow;
     return QRect(l, t, rr - l, b - t);
 }
 
-QRect ViewZoom::toPictureRect(const QRect& v) const {
-    if (zoom_ == 1) return v;
-    const int l = floorInt((v.left() + offset_.x()) / zoom_), t = floorInt((v.top() + offset_.y()) / zoom_);
-    const int rr = ceilInt((v.right() + 1 + offset_.x()) / zoom_), b = ceilInt((v.bottom() + 1 + offset_.y()) / zoom_);
+QRect ViewZoom::toPictureRect(const QRect& view) const {
+    if (zoom_ == 1) return view;
+    const int l = floorInt((view.left() + offset_.x()) / zoom_), t = floorInt((view.top() + offset_.y()) / zoom_);
+    const int rr = ceilInt((view.right() + 1 + offset_.x()) / zoom_),
+              b = ceilInt((view.bottom() + 1 + offset_.y()) / zoom_);
     return QRect(l, t, rr - l, b - t);
 }
 
