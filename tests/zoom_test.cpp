@@ -242,9 +242,14 @@ TEST(ZoomedStroke, TheViewShowsEachPixelAsASquare) {
         QTest::qWait(60);
         const pm::ViewZoom& z = s.view()->zoom();
         QWidget* v = s.view();
-        const QImage shown =
-            s.win->screen()->grabWindow(s.win->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint origin = v->mapTo(s.win.get(), QPoint(0, 0)) * s.scale;
+        // What the screen holds, repaints and all; on a scaled screen, where
+        // the offscreen screen's grab is of the window's own pixels, the view
+        // drawn again into a picture of its device pixels.
+        const bool scaled = s.scale != 1;
+        const QImage shown = (scaled ? v->grab() : s.win->screen()->grabWindow(s.win->winId()))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = scaled ? QPoint() : v->mapTo(s.win.get(), QPoint(0, 0));
         QRegion controls;
         for (QWidget* c : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c->isVisible()) controls += QRect(c->geometry().topLeft() * s.scale, c->geometry().size() * s.scale);
