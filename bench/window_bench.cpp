@@ -115,6 +115,25 @@ void BM_WindowFramedStroke(benchmark::State& state) {
                    std::to_string(framed) + " moves a frame");
 }
 
+// The same stroke (the same moves of the pointer over the window) with the
+// view zoomed about its top-left corner: at 400 % each move is a quarter as
+// long on the picture, and each picture pixel it dirties is 16 of the
+// window's. Args: window width, height, brush, pen width, zoom in percent.
+void BM_WindowZoomedStroke(benchmark::State& state) {
+    WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    s.form->clickMenu(pmbench::item("fu", state.range(3)));
+    s.form->clickMenu(pmbench::item("f", state.range(2)));
+    s.win->sync();
+    s.win->view()->zoomAround(static_cast<double>(state.range(4)) / 100, QPointF());
+    s.settle();
+    strokes(state, s, 1);
+    state.counters["per_move"] = benchmark::Counter(
+        static_cast<double>(kMoves), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " brush " +
+                   std::to_string(state.range(2)) + " pen " + std::to_string(state.range(3)) + " at " +
+                   std::to_string(state.range(4)) + " %");
+}
+
 // The whole window repainted, as after a filter.
 void BM_WindowFullRepaint(benchmark::State& state) {
     WindowSession s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -140,6 +159,11 @@ BENCHMARK(BM_WindowFramedStroke)
     ->Args({1920, 1080, 6, 100, 8})
     ->Args({1920, 1080, 7, 100, 8})
     ->Args({1920, 1080, 0, 100, 8})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowZoomedStroke)
+    ->Args({1920, 1080, 0, 10, 100})
+    ->Args({1920, 1080, 0, 10, 400})
+    ->Args({1920, 1080, 0, 10, 50})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowFullRepaint)->Args({1920, 1080})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,7 @@
 # move dirtied, the move's limit and whether it is met. Busy well below 100 %
 # means the program handled each move as it came, with no need to merge moves.
 #
-#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH ...]
+#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH[:ZOOM] ...]
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
 # mode 1 (one colour throughout), every brush that the script runner beside
@@ -14,6 +14,9 @@
 # changes on every move and the sliders follow it. For a 1000 Hz stream of
 # the narrow brushes:
 #   bench/window_moves.sh -i 0.001 $(build/pelumover-script --items fude | sed 's/^f\([0-9]*\).*/\1:10/')
+# A case with ZOOM (200, 400, ... percent) first zooms the view to it with
+# Ctrl and the wheel at the stroke's start; `bench/window_moves.sh 0:10
+# 0:10:400` compares brush 0 at 100 % and 400 % in one run.
 # The yardstick, measured with the same moves before and after the brushes:
 # FLOOR (default build/bench/pelumover_qt_floor) repainting its whole window
 # on every move. Beside it, the bare window: FLOOR taking the same moves
@@ -40,7 +43,7 @@ while getopts b:f:r:n:i:m: opt; do
     n) moves=$OPTARG ;;
     i) interval=$OPTARG ;;
     m) mode=$OPTARG ;;
-    *) sed -n '2,23p' "$0"; exit 2 ;;
+    *) sed -n '2,26p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -90,7 +93,13 @@ drive() {
   shift
   : >"$work/app.log"  # this run's report only
   x_start not_started "$dir" env PELUMOVER_DIRTY_SHARE=1 "$@"
-  local pid=$app before after last now t0 t1
+  local pid=$app before after last now t0 t1 z
+  # The zoom: one wheel notch with Ctrl doubles it.
+  if [ "${zoom:-100}" -gt 100 ]; then
+    xdotool $(head -1 "$work/moves.xdo") sleep 0.2 keydown ctrl sleep 0.1
+    for ((z = 100; z < zoom; z *= 2)); do xdotool click 4 sleep 0.1; done
+    xdotool keyup ctrl sleep 0.5
+  fi
   before=$(cpu_ns $pid)
   t0=$(date +%s%N)
   xdotool "$work/moves.xdo"
@@ -127,16 +136,18 @@ bare0=$(yardstick)
 yard0=$(yardstick full)
 rows=()
 for c in "${cases[@]}"; do
-  brush=${c%:*}
-  width=${c#*:}
-  echo "window_moves: brush $brush at width $width" >&2
+  IFS=: read -r brush width zoom <<<"$c"
+  zoom=${zoom:-100}
+  echo "window_moves: brush $brush at width $width, $zoom %" >&2
   dir=$work/app
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$bin" "$dir/pelumover"
   printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$dir/pic-ini.dat"
   drive "$dir" ./pelumover
+  [ "$zoom" = 100 ] || brush="$brush@$zoom%"
   rows+=("$brush $width $cpu $wall ${share:--}")
+  zoom=100
 done
 yard1=$(yardstick full)
 bare1=$(yardstick)

@@ -74,4 +74,8 @@ const BrushRow* brushRow(const Num& dd) {
     return &kBrushes[static_cast<int>(d)];
 }
 
+bool markFollowsPointer(const BrushRow& row) {
+    return row.draw == plainPen || row.draw == penBrush || row.draw == watercolourBrush;
+}
+
 }  // namespace pm

@@ -38,4 +38,10 @@ extern const int kBrushCount;
 // The row of the brush that dd names, or nullptr when dd names none.
 const BrushRow* brushRow(const Num& dd);
 
+// Whether the brush lays its mark at the pointer as wide as the pen, so
+// that the pointer may show the pen: the pens and the watercolour tips. The
+// other families throw marks around the point, across the screen or about
+// the stroke's start, at sizes of their own.
+bool markFollowsPointer(const BrushRow& row);
+
 }  // namespace pm

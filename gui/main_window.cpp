@@ -38,16 +38,6 @@ QRect twipRect(double l, double t, double w, double h, double tpp) {
     return QRect(qRound(l / tpp), qRound(t / tpp), qRound(w / tpp), qRound(h / tpp));
 }
 
-int buttonsOf(QMouseEvent* e) {
-    Qt::MouseButtons b = e->buttons() | e->button();
-    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
-}
-
-int shiftOf(QMouseEvent* e) {
-    auto m = e->modifiers();
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
-
 // The menus' look. A menu taller than the screen breaks into columns, read
 // down the first and then the next, so that every item shows at once: the
 // brush menu has 46 items, the filter menu 33.
@@ -71,24 +61,6 @@ public:
         p->fillRect(QRectF(opt->rect.left(), opt->rect.bottom(), opt->rect.width(), 1.0), line);
     }
 };
-
-// The window's own pixels of a rectangle of surface pixels, rounded outwards.
-QRect toWindow(const QRect& r, double scale) {
-    if (scale == 1.0) return r;
-    const int l = static_cast<int>(std::floor(r.left() / scale)), t = static_cast<int>(std::floor(r.top() / scale));
-    const int rr = static_cast<int>(std::ceil((r.right() + 1) / scale)),
-              b = static_cast<int>(std::ceil((r.bottom() + 1) / scale));
-    return QRect(l, t, rr - l, b - t);
-}
-
-// Surface pixels of a rectangle of the window's pixels, rounded outwards.
-QRect toSurface(const QRect& r, double scale) {
-    if (scale == 1.0) return r;
-    const int l = static_cast<int>(std::floor(r.left() * scale)), t = static_cast<int>(std::floor(r.top() * scale));
-    const int rr = static_cast<int>(std::ceil((r.right() + 1) * scale)),
-              b = static_cast<int>(std::ceil((r.bottom() + 1) * scale));
-    return QRect(l, t, rr - l, b - t);
-}
 
 // The first local file among what is dragged; empty when there is none.
 QString droppedFile(const QMimeData* data) {
@@ -343,11 +315,7 @@ void MainWindow::syncWidgets() {
     }
     if (command1_->isVisibleTo(this) != ctl.command1Visible) command1_->setVisible(ctl.command1Visible);
     syncHistoryItems();
-    if (ctl.mousePointer != shownPointer_) {
-        if (ctl.mousePointer == kPointerBusy) view_->setCursor(Qt::WaitCursor);
-        else view_->unsetCursor();
-        shownPointer_ = ctl.mousePointer;
-    }
+    view_->syncWithForm();
     if (ctl.memoryRanOut) {
         form_.ctl.memoryRanOut = false;
         // After the event that ran out, once: failures while it is up add no box.
@@ -378,7 +346,7 @@ void MainWindow::sayMemoryRanOut() {
 }
 
 void MainWindow::repaintLater(const DirtyRects& dirty) {
-    for (const QRect& r : dirty) pending_.add(r);
+    for (const QRect& r : dirty) pending_.add(view_->shownRect(r));
     if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();
@@ -399,7 +367,7 @@ void MainWindow::presentNow() {
     // Enabling updates again repaints each widget whole.
     for (int i = 0; i < held_; ++i) heldWidgets_[static_cast<size_t>(i)]->setUpdatesEnabled(true);
     held_ = 0;
-    pending_.drain([this](const QRect& r) { view_->update(toWindow(r, scale_)); });
+    pending_.drain([this](const QRect& r) { view_->updateShown(r); });
     sinceFrame_.restart();
 }
 
@@ -531,57 +499,6 @@ void MainWindow::moveEvent(QMoveEvent* e) {
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     fitFrame();
-}
-
-SurfaceView::SurfaceView(Form1& form, MainWindow& win, QWidget* parent) : QWidget(parent), form_(form), win_(win) {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setContextMenuPolicy(Qt::PreventContextMenu);
-}
-
-void SurfaceView::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    const QImage& img = form_.surf.image();
-    const double s = win_.scale_;
-    // One surface pixel per device pixel: on a scaled screen draw in device pixels.
-    if (s != 1.0) p.setWorldTransform(QTransform::fromScale(1.0 / s, 1.0 / s));
-    // Each rectangle under a clip of its own: under a clip of one rectangle
-    // Qt copies the rows straight across, while under the whole region it
-    // blends the same pixels span by span and hands the spans to its thread
-    // pool, which costs more than the copy.
-    for (const QRect& r : e->region()) {
-        const QRect d = toSurface(r, s);
-        p.setClipRect(d);
-        p.drawImage(d.topLeft(), img, d);
-    }
-}
-
-void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    if (win_.closed_) return;
-    win_.userActed();
-    const QPointF pt = e->position() * win_.scale_;
-    form_.mouseDown(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
-    win_.sync();
-}
-
-void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
-    if (win_.closed_) return;
-    const QPointF pt = e->position() * win_.scale_;
-    form_.mouseMove(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
-    win_.syncMove();
-}
-
-void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
-    if (win_.closed_) return;
-    const QPointF pt = e->position() * win_.scale_;
-    form_.mouseUp(buttonsOf(e), shiftOf(e), toCoordinate(pt.x()), toCoordinate(pt.y()));
-    win_.sync();
-}
-
-void SurfaceView::resizeEvent(QResizeEvent*) {
-    form_.surf.scaleWidth = static_cast<int>(std::lround(width() * win_.scale_));
-    form_.surf.scaleHeight = static_cast<int>(std::lround(height() * win_.scale_));
 }
 
 }  // namespace pm

@@ -5,6 +5,7 @@
 #include "form/form1.h"
 #include "gui/dirty_meter.h"
 #include "gui/dirty_tiles.h"
+#include "gui/surface_view.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -27,7 +28,6 @@ class QScrollBar;
 namespace pm {
 
 class ColourSlider;
-class SurfaceView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -128,7 +128,6 @@ private:
     MenuMarks shownMarks_;
     bool marksMayDiffer_ = true;
     int shownSwatch_ = -1;
-    int shownPointer_ = -1;
     std::function<void()> onClosed_;
     std::function<void(const QString&)> onOpened_;
     bool syncing_ = false;
@@ -157,24 +156,6 @@ private:
     void openFramedFile();
 
     std::unique_ptr<DirtyMeter> meter_ = DirtyMeter::fromEnvironment();
-};
-
-// The client area: shows the persistent image and forwards the mouse.
-class SurfaceView : public QWidget {
-    Q_OBJECT
-public:
-    SurfaceView(Form1& form, MainWindow& win, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    Form1& form_;
-    MainWindow& win_;
 };
 
 }  // namespace pm
