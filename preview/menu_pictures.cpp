@@ -127,8 +127,8 @@ QImage brushPicture(int b, int colour) {
     const int h = kMenuPictureSize.height(), w = kMenuPictureSize.width();
     const int bars[3] = {packColor(250, 200, 60), packColor(120, 210, 230), packColor(235, 120, 170)};
     for (int i = 0; i < 3; ++i) {
-        const auto x = static_cast<float>(w * (i + 1) / 4);
-        bar(s.surf, x, 6, x, static_cast<float>(h - 7), 10, bars[i]);
+        const int x = w * (i + 1) / 4;  // whole pixels
+        bar(s.surf, static_cast<float>(x), 6, static_cast<float>(x), static_cast<float>(h - 7), 10, bars[i]);
     }
     s.surf.setDrawWidth(kWidth);
     s.st.dd = Num::integer(b);
