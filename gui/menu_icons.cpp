@@ -121,17 +121,13 @@ MenuIcons::MenuIcons(Form1& form, QMenu* brushMenu, QMenu* filterMenu, const std
 }
 
 void MenuIcons::showBrushes() {
-    const std::vector<QImage>& pictures = pictures_.brushes(form_.st, form_.ctl);
-    if (pictures_.brushRound() == shownRound_) return;
-    shownRound_ = pictures_.brushRound();
+    const std::vector<QImage> pictures = pictures_.newBrushes(form_.st, form_.ctl);
     for (int b = 0; b < static_cast<int>(pictures.size()); ++b)
         if (QAction* a = item(actions_, "f", b)) a->setIcon(iconOf(pictures[static_cast<size_t>(b)]));
 }
 
 void MenuIcons::showFilters() {
-    if (filtersShown_) return;
-    filtersShown_ = true;
-    const std::vector<QImage>& pictures = pictures_.filters();
+    const std::vector<QImage> pictures = pictures_.newFilters();
     for (int g = 1; g <= static_cast<int>(pictures.size()); ++g)
         if (QAction* a = item(actions_, "g", g)) a->setIcon(iconOf(pictures[static_cast<size_t>(g - 1)]));
 }

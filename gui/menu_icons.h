@@ -44,7 +44,8 @@ public:
     MenuIcons(Form1& form, QMenu* brushMenu, QMenu* filterMenu, const std::map<std::string, QAction*>& actions,
               QObject* parent);
 
-    // Sets the brush items' icons from pictures for the form as it is now.
+    // Sets the brush items' icons from pictures for the form as it is now,
+    // when they are due.
     void showBrushes();
     // Sets the filter items' icons, once.
     void showFilters();
@@ -53,8 +54,6 @@ private:
     Form1& form_;
     const std::map<std::string, QAction*>& actions_;
     MenuPictures pictures_;
-    std::uint64_t shownRound_ = 0;
-    bool filtersShown_ = false;
 };
 
 }  // namespace pm

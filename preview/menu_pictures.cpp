@@ -149,24 +149,24 @@ QImage filterPicture(int g) {
     return filtered(s.surf, g);
 }
 
-const std::vector<QImage>& MenuPictures::brushes(const PainterState& st, const Controls& ctl) {
+std::vector<QImage> MenuPictures::newBrushes(const PainterState& st, const Controls& ctl) {
     RandomSource own;
     const int colour = strokeStartColour(st, ctl, own);
-    if (colour == brushColour_ && !brushes_.empty()) return brushes_;
-    brushes_.clear();
-    for (int b = 0; b < kBrushCount; ++b) brushes_.push_back(brushPicture(b, colour));
+    std::vector<QImage> pictures;
+    if (colour == brushColour_) return pictures;
+    for (int b = 0; b < kBrushCount; ++b) pictures.push_back(brushPicture(b, colour));
     brushColour_ = colour;
-    ++brushRound_;
-    return brushes_;
+    return pictures;
 }
 
-const std::vector<QImage>& MenuPictures::filters() {
-    if (filters_.empty()) {
-        Sketch sample;
-        paintSample(sample.surf);
-        for (int g = 1; g <= kFilterCount; ++g) filters_.push_back(filtered(sample.surf, g));
-    }
-    return filters_;
+std::vector<QImage> MenuPictures::newFilters() {
+    std::vector<QImage> pictures;
+    if (filtersMade_) return pictures;
+    Sketch sample;
+    paintSample(sample.surf);
+    for (int g = 1; g <= kFilterCount; ++g) pictures.push_back(filtered(sample.surf, g));
+    filtersMade_ = true;
+    return pictures;
 }
 
 }  // namespace pm

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <cstdint>
 #include <vector>
 
 namespace pm {
@@ -25,26 +24,26 @@ QImage brushPicture(int b, int colour);
 QImage filterSample();
 QImage filterPicture(int g);
 
-// The brush menu's pictures for a form, kept until the colour a stroke would
-// start with changes; the filter menu's, made once.
+// When the menus' pictures are due: the brush menu's the first time and
+// whenever the colour a stroke would start with has changed since they were
+// made, the filter menu's once. Whoever shows them keeps them.
 class MenuPictures {
 public:
     // The pictures of every brush for the form's state and controls, in
-    // brush order. The colour of a random mode is drawn from a source of the
-    // pictures' own, so it is the same colour each time.
-    const std::vector<QImage>& brushes(const PainterState& st, const Controls& ctl);
-    // The colour the brush pictures were drawn in; -1 before they were made.
+    // brush order, when they are due; else none. The colour of a random mode
+    // is drawn from a source of the pictures' own, so it is the same colour
+    // each time.
+    std::vector<QImage> newBrushes(const PainterState& st, const Controls& ctl);
+    // The colour the brush pictures were last made in; -1 before they were.
     int brushColour() const { return brushColour_; }
-    // Goes up each time the brush pictures are drawn again.
-    std::uint64_t brushRound() const { return brushRound_; }
 
-    // The pictures of every filter, in filter order (filter 1 first).
-    const std::vector<QImage>& filters();
+    // The pictures of every filter, in filter order (filter 1 first), the
+    // first time; after that none.
+    std::vector<QImage> newFilters();
 
 private:
-    std::vector<QImage> brushes_, filters_;
     int brushColour_ = -1;
-    std::uint64_t brushRound_ = 0;
+    bool filtersMade_ = false;
 };
 
 }  // namespace pm

@@ -52,8 +52,8 @@ TEST_F(MenuPictures, DependOnTheStartColourAlone) {
     form->userMovedSlider(2, 70);
     form->userMovedSlider(3, 200);
     pm::MenuPictures plain;
-    const std::vector<QImage> first = plain.brushes(st(), form->ctl);
-    const std::vector<QImage> filters = plain.filters();
+    const std::vector<QImage> first = plain.newBrushes(st(), form->ctl);
+    const std::vector<QImage> filters = plain.newFilters();
 
     pm::FormConfig cfg;
     cfg.screenWidth = 200;
@@ -74,14 +74,14 @@ TEST_F(MenuPictures, DependOnTheStartColourAlone) {
     other.st.vals[pm::kGreen] = Num::integer(70);
     other.st.vals[pm::kBlue] = Num::integer(200);
     pm::MenuPictures busy;
-    const std::vector<QImage> second = busy.brushes(other.st, other.ctl);
+    const std::vector<QImage> second = busy.newBrushes(other.st, other.ctl);
     ASSERT_EQ(first.size(), static_cast<size_t>(pm::kBrushCount));
     ASSERT_EQ(second.size(), first.size());
     for (size_t b = 0; b < first.size(); ++b) EXPECT_EQ(first[b], second[b]) << "brush " << b;
-    EXPECT_EQ(busy.filters(), filters);
+    EXPECT_EQ(busy.newFilters(), filters);
 
     other.st.vals[pm::kGreen] = Num::integer(160);
-    const QImage green = busy.brushes(other.st, other.ctl)[0];
+    const QImage green = busy.newBrushes(other.st, other.ctl)[0];
     EXPECT_NE(green, first[0]);
     EXPECT_TRUE(holds(first[0], pm::packColor(30, 70, 200)));
     EXPECT_TRUE(holds(green, pm::packColor(30, 160, 200)));
@@ -103,8 +103,8 @@ TEST_F(MenuPictures, LeaveTheSessionAsItWas) {
             move(200, 117);
             if (pictures && b == 27) {
                 pm::MenuPictures p;
-                p.brushes(st(), form->ctl);
-                p.filters();
+                p.newBrushes(st(), form->ctl);
+                p.newFilters();
             }
         }
         menu("g", 1);
@@ -118,43 +118,41 @@ TEST_F(MenuPictures, LeaveTheSessionAsItWas) {
     EXPECT_EQ(std::get<3>(with), std::get<3>(without));
 }
 
-// Drawn once: asked again they are made again only when the colour a
-// stroke would start with has changed.
+// Drawn once: asked again, the brush pictures are made again only when the
+// colour a stroke would start with has changed.
 TEST_F(MenuPictures, MadeAgainOnlyForANewColour) {
     pm::MenuPictures p;
-    auto round = [&] {
-        p.brushes(st(), form->ctl);
-        return p.brushRound();
-    };
+    const auto due = [&] { return !p.newBrushes(st(), form->ctl).empty(); };
     const auto stroke = [&] {
         down(40, 40);
         for (int i = 1; i < 6; ++i) move(40.f + 10 * i, 40);
         up(90, 40);
     };
-    const auto r0 = round();
+    EXPECT_TRUE(due());
     menu("f", 9);
     menu("fu", 40);
     stroke();  // mode 1: the sliders decide, and they stay
-    EXPECT_EQ(round(), r0);
+    EXPECT_FALSE(due());
     form->userMovedSlider(2, form->ctl.slider(2) + 40);
-    const auto r1 = round();
-    EXPECT_EQ(r1, r0 + 1);
+    EXPECT_TRUE(due());
     EXPECT_EQ(p.brushColour(), pm::packColor(form->ctl.slider(1), form->ctl.slider(2), form->ctl.slider(3)));
+    EXPECT_FALSE(due());
     menu("i", 3);  // random: the pictures' own first draw, the same each time
-    const auto r2 = round();
+    due();
     stroke();
-    EXPECT_EQ(round(), r2);
+    EXPECT_FALSE(due());
     menu("i", 5);  // a walk goes on from the drawing colour, which the stroke moves
-    const auto r3 = round();
+    due();
     stroke();
-    EXPECT_EQ(round(), r3 + 1);
+    EXPECT_TRUE(due());
 }
 
 // Every filter's picture is the filter run over the sample, in menu order,
 // and every filter changes the sample.
 TEST_F(MenuPictures, EachFilterOverTheSample) {
     pm::MenuPictures p;
-    const std::vector<QImage>& all = p.filters();
+    const std::vector<QImage> all = p.newFilters();
+    EXPECT_TRUE(p.newFilters().empty()) << "made twice";
     const QImage sample = pm::filterSample();
     ASSERT_EQ(all.size(), static_cast<size_t>(pm::kFilterCount));
     for (int g = 1; g <= pm::kFilterCount; ++g) {
