@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -144,8 +145,37 @@ void BM_WindowFullRepaint(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// Opening the brush menu (0) or the filter menu (1) of a new window, whose
+// first opening makes the items' pictures, against opening it again.
+void menuOpens(benchmark::State& state, bool first) {
+    const char* name = state.range(0) == 0 ? "fude" : "gazou";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<WindowSession>(1024, 768);
+        auto* menu = s->win->findChild<QMenu*>(QString::fromLatin1(name));
+        if (!first) {
+            menu->popup(QPoint(0, 20));
+            QCoreApplication::processEvents();
+            menu->hide();
+        }
+        state.ResumeTiming();
+        menu->popup(QPoint(0, 20));
+        QCoreApplication::processEvents();
+        menu->hide();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(name);
+}
+void BM_MenuFirstOpen(benchmark::State& state) { menuOpens(state, true); }
+void BM_MenuOpenAgain(benchmark::State& state) { menuOpens(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_MenuFirstOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MenuOpenAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WindowStroke)
     ->Args({1920, 1080, 0, 10, 1})
     ->Args({640, 480, 0, 10, 1})

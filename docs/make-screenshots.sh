@@ -40,9 +40,8 @@ open_menu() {
 }
 pick() {  # pick MENU INDEX
   open_menu "$1"
-  set -- $(popup) "$2"
-  # In the first column of a menu that breaks into columns.
-  xdotool mousemove $(($3 + ($1 < 100 ? $1 / 2 : 50))) $(($4 + 11 + 22 * $5)) sleep 0.15 click 1 sleep 0.3
+  read -r ix iy < <(x_menu_item "$(popup)" "$1" "$2")
+  xdotool mousemove "$ix" "$iy" sleep 0.15 click 1 sleep 0.3
 }
 wave() {  # wave X0 Y0 DX DY N AMPLITUDE
   local x=$1 y=$2
@@ -64,7 +63,8 @@ pick 3 0; pick 4 3; wave 130 700 12 0 80 0                 # 通常, 4
 xdotool mousemove $((vx + 1100)) $((vy + 700)) sleep 0.4
 shoot screenshot.png
 open_menu 3
-xdotool mousemove $((titles[3] + 30)) $((vy + 11 + 22 * 7)) sleep 0.5
+read -r ix iy < <(x_menu_item "$(popup)" 3 7)
+xdotool mousemove "$ix" "$iy" sleep 0.5
 shoot screenshot-menu.png
 xdotool key Escape sleep 0.3
 pick 1 16  # ｾﾋﾟｱ化1

@@ -111,8 +111,8 @@ void Form1::startup() {
     surf.setBackColor(st.c9.toInt());
     for (int c = 1; c <= 3; ++c) ctl.setSlider(c, st.vals[channelCell(c)].toInt());
 
-    static constexpr int kRainbow[8] = {0, 255, 5291775, 65535, 6619086, 65280, 16750230, 16711886};
-    for (int i = 1; i <= 7; ++i) st.niji[static_cast<size_t>(i)] = Num::integer(kRainbow[i]);
+    for (int i = 1; i <= 7; ++i)
+        st.niji[static_cast<size_t>(i)] = Num::integer(kRainbowColours[static_cast<size_t>(i)]);
     st.ji.clear();
     st.vals[kStrokeWidth] = st.vals[kPenWidth];
     // The brush, width and colour mode read from the settings are checked

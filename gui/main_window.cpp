@@ -3,6 +3,7 @@
 #include "base/num.h"
 #include "commands/command_table.h"
 #include "gui/colour_slider.h"
+#include "gui/menu_icons.h"
 #include "gui/translations.h"
 
 #include <QApplication>
@@ -47,10 +48,23 @@ public:
         if (hint == SH_Menu_Scrollable) return 0;
         return QProxyStyle::styleHint(hint, opt, w, ret);
     }
+    // The brush and filter menus show their pictures larger than icons, each
+    // beside its item's check box.
+    int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+        if (m == PM_SmallIconSize)
+            if (const int e = menuIconExtent(w); e > 0) return e;
+        return QProxyStyle::pixelMetric(m, opt, w);
+    }
+    QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,
+                           const QWidget* w) const override {
+        const QSize s = QProxyStyle::sizeFromContents(ct, opt, size, w);
+        return ct == CT_MenuItem ? pictureMenuItemSize(opt, s, w) : s;
+    }
     // Each title draws its own piece of the menu bar's bottom line, and on a
     // scaled screen the pieces stop a device pixel short of each other: the
     // line is drawn again across the whole title.
     void drawControl(ControlElement el, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (el == CE_MenuItem && drawPictureMenuItem(*baseStyle(), opt, p, w)) return;
         QProxyStyle::drawControl(el, opt, p, w);
         if (el != CE_MenuBarItem || !p || p->device()->devicePixelRatioF() == 1.0) return;
         if (opt->state & State_Selected) return;
@@ -199,6 +213,12 @@ void MainWindow::buildMenus() {
     }
     // Greyed as the history stands when the menu opens, as well as after each step.
     connect(menus[0], &QMenu::aboutToShow, this, &MainWindow::syncHistoryItems);
+    QMenu *brushMenu = nullptr, *filterMenu = nullptr;
+    for (size_t i = 0; i < menus.size(); ++i) {
+        if (menuTitles()[i].name == "fude") brushMenu = menus[i];
+        if (menuTitles()[i].name == "gazou") filterMenu = menus[i];
+    }
+    if (brushMenu && filterMenu) new MenuIcons(form_, brushMenu, filterMenu, actions_, this);
 }
 
 void MainWindow::syncHistoryItems() {

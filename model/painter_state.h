@@ -22,6 +22,9 @@ enum Cell : std::size_t {
 constexpr std::size_t channelCell(int c) { return static_cast<std::size_t>(6 + c); }
 constexpr std::size_t stepCell(int c) { return static_cast<std::size_t>(12 + c); }
 
+// The rainbow brush's band colours, red (1) to violet (7), packed.
+inline constexpr std::array<int, 8> kRainbowColours = {0, 255, 5291775, 65535, 6619086, 65280, 16750230, 16711886};
+
 struct PainterState {
     // vals: the cells named above. niji: the rainbow brush's band colours,
     // red (1) to violet (7), set at start-up. col: red, green and blue of the

@@ -107,6 +107,23 @@ x_accept_name() {
   [ -z "$(x_dialogs)" ] || "$failed" "the file dialog stayed open on $name"
 }
 
+# The brush and filter menus show a picture on each item, which makes their
+# items taller than the others': the height of an item of menu N of the bar.
+x_item_heights=(22 36 22 36 22)
+x_item_counts=(0 33 0 46 0)  # the items of the menus that break into columns
+# The middle of item INDEX (from 0) of menu N of the bar, open as the popup
+# "W H X Y": a menu taller than the screen breaks into columns of equal
+# width, read down each column and then the next. Prints "X Y".
+x_menu_item() {  # x_menu_item "W H X Y" N INDEX
+  local w h x y ih=${x_item_heights[$2]} n=${x_item_counts[$2]} rows cols colw
+  read -r w h x y <<<"$1"
+  rows=$((h / ih))
+  cols=1
+  [ "$n" -gt "$rows" ] && cols=$(((n + rows - 1) / rows))
+  colw=$((w / cols))
+  echo $((x + $3 / rows * colw + (colw < 100 ? colw / 2 : 50))) $((y + ih / 2 + ih * ($3 % rows)))
+}
+
 x_box() {
   xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -1 || true
 }

@@ -71,6 +71,17 @@ void randomColour(Canvas& cv) {
     for (int c = 1; c <= 3; ++c) cv.st.vals[channelCell(c)] = Num::single(std::floor(cv.rnd() * 256));
 }
 
+int strokeStartColour(const PainterState& st, const Controls& ctl, RandomSource& rnd) {
+    const double m = st.vals[kColourMode].d();
+    if (m == 1) return packColor(ctl.slider(1), ctl.slider(2), ctl.slider(3));
+    if (m == 2 || m == kRandom) {
+        int c[3];
+        for (int& v : c) v = Num::single(std::floor(rnd() * 256)).toInt();
+        return packColor(c[0], c[1], c[2]);
+    }
+    return drawingColour(st);
+}
+
 void colourStep(Canvas& cv, float x, float y) {
     const double m = cv.st.vals[kColourMode].d();
     if (m == kRandom) randomColour(cv);

@@ -124,11 +124,13 @@ shot picture
 open_menu 1
 shot filters
 on_screen "画像処理"
-# "180度回転", the last item: the lowest text in the right half of the menu.
-read -r tx ty < <($convert "$work/shot.png" -crop "$((pw / 2 - 2))x$((ph - 2))+$((px + pw / 2))+$((py + 1))" +repage \
-  -depth 8 txt:- | awk -F'[,: ]+' '/#000000/ { if ($2 > y) { y = $2 }; if (x == "" || $1 < x) x = $1 } END { print x, y }')
-[ -n "$tx" ] || fail "no items in the right half of the filter menu"
-xdotool mousemove $((px + pw / 2 + tx + 10)) $((py + 1 + ty - 5)) sleep 0.2 click 1 sleep 0.8
+# "180度回転", the last item: the lowest text of the rightmost column, the
+# captions within 30 pixels of the rightmost black.
+read -r tx ty < <($convert "$work/shot.png" -crop "$((pw - 2))x$((ph - 2))+$((px + 1))+$((py + 1))" +repage \
+  -depth 8 txt:- | awk -F'[,: ]+' '/#000000/ { bx[NR] = $1; by[NR] = $2; if ($1 > mx) mx = $1 }
+    END { for (i in bx) if (bx[i] > mx - 30 && by[i] > y) { y = by[i]; x = bx[i] }; print x, y }')
+[ -n "$tx" ] || fail "no items in the filter menu"
+xdotool mousemove $((px + 1 + tx)) $((py + 1 + ty - 5)) sleep 0.2 click 1 sleep 0.8
 shot rotated
 [ "$(left)" = "255,255,255" ] && [ "$(right)" = "0,0,0" ] || fail "180度回転 did not turn the picture: $(left) $(right)"
 quit

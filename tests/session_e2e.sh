@@ -9,6 +9,8 @@
 # three brushes, "文字挿入" with Japanese text, a filter and a geometry filter,
 # undo and redo by their keys, a BMP save (answered No once, then Yes) and a
 # JPEG save at quality 80 under Japanese names, the window manager's close.
+# The brush menu makes its pictures when it first opens, before the random
+# colours of the mist: the runner, which has no menus, draws the same.
 # Session 2: started again, the settings come back (colour, mode, brush,
 # width) and a stroke drawn with them is saved.
 #
@@ -71,8 +73,7 @@ pixel() {  # pixel X Y of the last screenshot as "r,g,b"
 }
 
 # Menus: a click on the title, then on the item, placed from the popup's own
-# window (items of one height, from its top; the brush menu breaks into
-# columns, and the items clicked are in its first).
+# window (x_menu_item: the items from its top, down each column).
 titles=(35 97 153 215 276)  # メニュー 画像処理 色選択 描画筆選択 筆太さ, centred
 popups() { xwininfo -root -tree | awk '/"pelumover": \("pelumover" "pelumover"\)/ { print $(NF-1) }' | sed 's/[x+]/ /g'; }
 itemh=22
@@ -86,7 +87,11 @@ pick() {  # pick MENU INDEX [SUBINDEX]: the item's place in its menu, from 0
   for _ in $(seq 40); do p=$(popups | tail -1); [ -n "$p" ] && break; sleep 0.05; done
   [ -n "$p" ] || fail "menu $1 did not open"
   [ -n "${E2E_DEBUG:-}" ] && echo "pick $* in $p" >&2
-  if [ $# -eq 2 ]; then click_item "$p" "$2"; return; fi
+  if [ $# -eq 2 ]; then
+    read -r ix iy < <(x_menu_item "$p" "$1" "$2")
+    xdotool mousemove "$ix" "$iy" sleep 0.15 click 1 sleep 0.3
+    return
+  fi
   set -- $p $2 $3
   xdotool mousemove $(($3 + $1 / 2)) $(($4 + itemh / 2 + itemh * $5)) sleep 0.5
   local sub=$(popups | sort -k3 -n | tail -1)

@@ -47,13 +47,15 @@ IFS=, read -r red green blue < <(pixel $((vx + 68)) $((vy + 30)))
 [ "$green" -eq 105 ] && [ "$blue" -eq 100 ] || fail "swatch shows $red,$green,$blue"
 
 # Brush "通常" and width 10 from the menus: open the first menu, walk right
-# (a menu opened from the keyboard starts on its first item).
-xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
-  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2 key Return sleep 0.3
-# The brush menu is two columns on this screen: Right goes to its second
-# column first, then on to the next menu.
-xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3 \
-  key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.1 key Right sleep 0.2
+# (a menu opened from the keyboard starts on its first item). The items'
+# pictures make the filter menu two columns on this screen and the brush
+# menu three: Right goes through a menu's columns, then on to the next menu.
+right() { for _ in $(seq "$1"); do xdotool key Right sleep 0.1; done; }
+xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3
+right 4
+xdotool key Return sleep 0.3
+xdotool mousemove $((vx + 20)) $((vy - 8)) sleep 0.2 click 1 sleep 0.3
+right 7
 for _ in 1 2 3 4 5 6 7; do xdotool key Down sleep 0.05; done
 xdotool key Return sleep 0.3
 
