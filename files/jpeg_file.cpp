@@ -36,7 +36,8 @@ struct Failure : jpeg_error_mgr {
 };
 
 void stopEncode(j_common_ptr info) { std::longjmp(static_cast<Failure*>(info->err)->jump, 1); }
-// The image writer keeps the codec's warnings to itself as well.
+// Whole rows of plain pixels give the encoder nothing to warn about; were
+// there anything, the file it writes is still whole.
 void quiet(j_common_ptr) {}
 
 void startDestination(j_compress_ptr info) {

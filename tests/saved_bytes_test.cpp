@@ -8,6 +8,7 @@
 #include "surface/surface.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -93,6 +94,16 @@ TEST_F(SavedBytes, BmpKeepsThePicturesResolution) {
         ASSERT_EQ(pm::writeImageFile(img, file, "BMP"), QString());
         expectSame(file, byImageWriter(img, "bmp", -1), std::to_string(r[0]) + " x " + std::to_string(r[1]));
     }
+}
+
+// A surface that took an opened picture's text and colour space keeps them;
+// the BMP has room for neither.
+TEST_F(SavedBytes, BmpLeavesOutTextAndColourSpaceAsTheImageWriterDoes) {
+    QImage img = picture({7, 3}, 5);
+    img.setText("Comment", "not in a BMP");
+    img.setColorSpace(QColorSpace::DisplayP3);
+    ASSERT_EQ(pm::savePicture(img, path("marked.bmp")), QString());
+    expectSame(path("marked.bmp"), byImageWriter(img, "bmp", -1), "text and colour space");
 }
 
 TEST_F(SavedBytes, JpegIsTheImageWritersFileAtEverySizeAndQuality) {
