@@ -181,6 +181,7 @@ bool AtomicFile::open() {
 
 QIODevice* AtomicFile::device() { return device_.get(); }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the file
 void AtomicFile::reserve(qint64 bytes) {
     // Only a hint: where the file system cannot, the writes find their room
     // as they go, and report a full disk themselves.
