@@ -181,11 +181,28 @@ bool AtomicFile::open() {
 
 QIODevice* AtomicFile::device() { return device_.get(); }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the file
+void AtomicFile::reserve(qint64 bytes) {
+    // Only a hint: where the file system cannot, the writes find their room
+    // as they go, and report a full disk themselves.
+    if (fd_ >= 0 && bytes > 0) (void)fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, bytes);
+}
+
+bool AtomicFile::writeOut(const char* data, qint64 size) {
+    const int err = writeAll(fd_, data, size);
+    if (err != 0) return failErrno(err);
+    // The disk starts on what is written while the rest is still being
+    // made, so that the sync at the end has less left to wait for.
+    (void)sync_file_range(fd_, written_, size, SYNC_FILE_RANGE_WRITE);
+    written_ += size;
+    return true;
+}
+
 bool AtomicFile::flushBuffer() {
     if (buffer_.isEmpty()) return true;
-    const int err = writeAll(fd_, buffer_.constData(), buffer_.size());
+    const bool ok = writeOut(buffer_.constData(), buffer_.size());
     buffer_.clear();
-    return err == 0 || failErrno(err);
+    return ok;
 }
 
 bool AtomicFile::write(const char* data, qint64 size) {
@@ -201,8 +218,7 @@ bool AtomicFile::write(const char* data, qint64 size) {
         buffer_.append(data, static_cast<qsizetype>(size));
         return true;
     }
-    const int err = writeAll(fd_, data, size);
-    return err == 0 || failErrno(err);
+    return writeOut(data, size);
 }
 
 bool AtomicFile::commit() {

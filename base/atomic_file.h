@@ -31,6 +31,9 @@ public:
     // Valid from a successful open() until commit() or the destructor. A
     // write that fails stops the device: every later write fails too.
     QIODevice* device();
+    // Tells the file system how many bytes are coming, so that it can give
+    // the file its room at once; the size still follows what is written.
+    void reserve(qint64 bytes);
     // Appends bytes to the temporary file; false once anything failed.
     bool write(const char* data, qint64 size);
     // Flushes, syncs and closes the temporary file and renames it onto the
@@ -50,6 +53,7 @@ private:
     class Device;
     bool fail(const QString& reason);
     bool failErrno(int err);
+    bool writeOut(const char* data, qint64 size);
     bool flushBuffer();
     void removeTemp();
 
@@ -60,6 +64,7 @@ private:
     bool committed_ = false;
     QString error_;
     QByteArray buffer_;
+    qint64 written_ = 0;  // bytes in the file
     std::unique_ptr<Device> device_;
 };
 

@@ -161,6 +161,8 @@ file_row "save png" BM_SaveCommand/2 BM_PlainEncodeReplacingWhole/2 save "$work/
 file_row "save webp" BM_SaveCommand/3 BM_PlainEncodeReplacingWhole/3 save "$work/pixels.v" "$work/out.webp[lossless,effort=0,Q=0]" -- \
   "$work/pixels.mpc" -define webp:lossless=true -define webp:method=0 -quality 1 "$work/out.webp"
 echo "codec: the plain decode; for saves the plain encode into a file replaced whole, as the commands write"
+echo "saves: the commands and the codec column sync the new file to the disk before it takes the name;"
+echo "libvips and ImageMagick write theirs without fsync"
 echo "save png: libvips and ImageMagick at zlib level 1 (ImageMagick's -quality 10: level 1, adaptive filters);"
 echo "save webp: both lossless at their fastest method and effort (quality 0; ImageMagick takes 0 for its default, so 1), as the command writes"
 

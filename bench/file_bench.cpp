@@ -22,6 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -297,6 +300,70 @@ void BM_LosslessSavesBesideBmp(benchmark::State& state) {
     state.SetLabel("1920x1080");
 }
 
+// Writes bytes with one write() into a fresh file at path; with durable, the
+// file is then synced, renamed onto target and the folder synced, as the save
+// replaces its file. False when anything failed.
+bool writeOnce(const QByteArray& bytes, const QByteArray& path, const QByteArray& target, const QByteArray& folder,
+               bool durable) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    if (durable) ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!durable) return ok;
+    ok = ok && rename(path.constData(), target.constData()) == 0;
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ok = fsync(dfd) == 0 && ok;
+        close(dfd);
+    }
+    return ok;
+}
+
+// The BMP save beside the floor of writing its bytes: one write() of the
+// very file's bytes into a fresh file in the same folder, and the same write
+// made durable as the save makes it (synced, renamed onto the target, the
+// folder synced). The three take turns, each timed on its own; the counters
+// are medians and the ratios of the save to each floor.
+void BM_BmpSaveBesideWrite(benchmark::State& state) {
+    Session s;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    s.dialog.path = s.file("save.bmp");
+    s.form->clickMenu("bmpsave");
+    QFile saved(s.dialog.path);
+    saved.open(QIODevice::ReadOnly);
+    const QByteArray bytes = saved.readAll();
+    const QByteArray folder = QFile::encodeName(s.dir.path());
+    const QByteArray fresh = QFile::encodeName(s.file("fresh.bmp"));
+    const QByteArray temp = QFile::encodeName(s.file("durable.tmp"));
+    const QByteArray target = QFile::encodeName(s.file("durable.bmp"));
+    std::vector<double> save, plain, durable;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.form->clickMenu("bmpsave");
+        save.push_back(ms(Clock::now() - t0));
+        t0 = Clock::now();
+        const bool wrote = writeOnce(bytes, fresh, {}, {}, false);
+        plain.push_back(ms(Clock::now() - t0));
+        unlink(fresh.constData());
+        t0 = Clock::now();
+        const bool wroteDurably = writeOnce(bytes, temp, target, folder, true);
+        durable.push_back(ms(Clock::now() - t0));
+        if (!wrote || !wroteDurably || !s.form->ctl.saveError.isEmpty()) {
+            state.SkipWithError("a write failed");
+            break;
+        }
+    }
+    const double b = medianMs(save), p = medianMs(plain), d = medianMs(durable);
+    state.counters["save_ms"] = b;
+    state.counters["write_ms"] = p;
+    state.counters["durable_write_ms"] = d;
+    state.counters["save/write"] = p > 0 ? b / p : 0;
+    state.counters["save/durable_write"] = d > 0 ? b / d : 0;
+    state.SetLabel("1920x1080, " + std::to_string(bytes.size()) + " bytes");
+}
+
 // A switchable answer to every question.
 struct AnswerBox : pm::MessageBox {
     bool answer = false;
@@ -445,6 +512,7 @@ void BM_OpenLargeJpegWithRestarts(benchmark::State& state) { openLargeJpeg(state
 }  // namespace
 
 BENCHMARK(BM_SaveCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpSaveBesideWrite)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_LosslessSavesBesideBmp)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PlainEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEncodeReplacingWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
