@@ -581,6 +581,10 @@ int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest&
 
 }  // namespace
 
+std::unique_ptr<ScriptPlayer> makeScriptPlayer(std::ostream& out, std::ostream& err, const FormConfig& config) {
+    return std::make_unique<RunnerPlayer>(out, err, config);
+}
+
 bool listMenuItems(std::string_view menu, std::ostream& out) {
     int menuIndex = -1, submenuIndex = -1;
     for (size_t i = 0; i < menuTitles().size(); ++i)

@@ -36,10 +36,10 @@ void timelapseSize(const TimelapseOptions& o, int pictureWidth, int pictureHeigh
     }
 }
 
-TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPlayer& player,
-                                const TimelapseOptions& options,
-                                const std::function<void(const TimelapseProgress&)>& progress,
-                                const std::atomic<bool>* cancel) {
+TimelapseResult renderTimelapseFrames(const std::vector<std::string>& lines, ScriptPlayer& player,
+                                      const TimelapseOptions& options, const FrameSink& sink,
+                                      const std::function<void(const TimelapseProgress&)>& progress,
+                                      const std::atomic<bool>* cancel) {
     TimelapseResult result;
     if (QString why = checkTimelapseOptions(options); !why.isEmpty()) {
         result.error = why;
@@ -52,17 +52,8 @@ TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPla
     const long held = options.fps;
     TimelapseProgress shown{0, frames + held};
 
-    const QImage& pic = player.picture();
-    VideoFormat format;
-    format.kind = *videoKindOf(options.output);
-    format.fps = options.fps;
-    timelapseSize(options, pic.width(), pic.height(), format.width, format.height);
-    std::unique_ptr<VideoWriter> writer =
-        openVideoWriter(options.output, format, pic.width(), pic.height(), result.error);
-    if (!writer) return result;
-
     auto put = [&](const QImage& img) {
-        if (!writer->add(img)) return false;
+        if (!sink(img, result.error)) return false;
         ++shown.framesDone;
         if (progress) progress(shown);
         return true;
@@ -81,10 +72,7 @@ TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPla
     long number = 0;
     try {
         for (const std::string& c : rebrushChoices(options.rebrush)) player.line(c);
-        if (!emitDue()) {
-            result.error = writer->error();
-            return result;
-        }
+        if (!emitDue()) return result;
         bool more = true;
         for (const std::string& text : lines) {
             ++number;
@@ -98,10 +86,7 @@ TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPla
             for (const std::string& part : parts) {
                 more = player.line(part);
                 seen += parts.size() == 1 ? n : paintingEvents(part);
-                if (!emitDue()) {
-                    result.error = writer->error();
-                    return result;
-                }
+                if (!emitDue()) return result;
                 if (!more) break;
             }
             if (!more) break;
@@ -116,16 +101,39 @@ TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPla
             result.cancelled = true;
             return result;
         }
-        if (!put(player.picture())) {
-            result.error = writer->error();
-            return result;
-        }
-    }
-    if (!writer->finish()) {
-        result.error = writer->error();
-        return result;
+        if (!put(player.picture())) return result;
     }
     result.ok = true;
+    return result;
+}
+
+TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPlayer& player,
+                                const TimelapseOptions& options,
+                                const std::function<void(const TimelapseProgress&)>& progress,
+                                const std::atomic<bool>* cancel) {
+    TimelapseResult result;
+    if (QString why = checkTimelapseOptions(options); !why.isEmpty()) {
+        result.error = why;
+        return result;
+    }
+    const QImage& pic = player.picture();
+    VideoFormat format;
+    format.kind = *videoKindOf(options.output);
+    format.fps = options.fps;
+    timelapseSize(options, pic.width(), pic.height(), format.width, format.height);
+    std::unique_ptr<VideoWriter> writer =
+        openVideoWriter(options.output, format, pic.width(), pic.height(), result.error);
+    if (!writer) return result;
+    const FrameSink add = [&](const QImage& img, QString& error) {
+        if (writer->add(img)) return true;
+        error = writer->error();
+        return false;
+    };
+    result = renderTimelapseFrames(lines, player, options, add, progress, cancel);
+    if (result.ok && !writer->finish()) {
+        result.ok = false;
+        result.error = writer->error();
+    }
     return result;
 }
 

@@ -61,6 +61,17 @@ TimelapseResult renderTimelapse(const std::vector<std::string>& lines, ScriptPla
                                 const std::function<void(const TimelapseProgress&)>& progress = {},
                                 const std::atomic<bool>* cancel = nullptr);
 
+// Takes each frame; false, with error set, stops the rendering.
+using FrameSink = std::function<bool(const QImage& frame, QString& error)>;
+
+// The same frames, at the picture's size, handed to sink instead of a
+// video (the benchmark keeps them as raw video); options.output only
+// names the kind.
+TimelapseResult renderTimelapseFrames(const std::vector<std::string>& lines, ScriptPlayer& player,
+                                      const TimelapseOptions& options, const FrameSink& sink,
+                                      const std::function<void(const TimelapseProgress&)>& progress = {},
+                                      const std::atomic<bool>* cancel = nullptr);
+
 // The lines of a script file (a trailing CR dropped), or false.
 bool readScriptLines(const QString& path, std::vector<std::string>& lines);
 
