@@ -336,30 +336,34 @@ TEST(Timelapse, AnOpenedDragPaintsAsTheDrag) {
     }
 }
 
-// A cancel stops the video and leaves neither it nor a temporary file.
+// A cancel stops the video, also in the middle of one long drag, and leaves
+// neither it nor a temporary file.
 TEST(Timelapse, CancelLeavesNoFile) {
-    for (const char* name : {"c.mp4", "c.webm", "c.webp", "c.gif"}) {
-        QTemporaryDir dir;
-        pm::TimelapseOptions o;
-        o.output = dir.filePath(QString::fromUtf8(name));
-        o.seconds = 2;
-        o.fps = 10;
-        CountingPlayer player;
-        std::atomic<bool> cancel{false};
-        long seen = 0;
-        const pm::TimelapseResult r = pm::renderTimelapse(
-            std::vector<std::string>(50, "move 1 1"), player, o,
-            [&](const pm::TimelapseProgress& p) {
-                seen = p.framesDone;
-                if (p.framesDone == 5) cancel = true;
-            },
-            &cancel);
-        EXPECT_FALSE(r.ok) << name;
-        EXPECT_TRUE(r.cancelled) << name;
-        EXPECT_EQ(seen, 5) << name;
-        EXPECT_LT(player.ran.size(), 50u) << name;
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-            << name;
+    const std::vector<std::string> scripts[] = {std::vector<std::string>(50, "move 1 1"), {"drag 0 0 40 40 48"}};
+    for (const std::vector<std::string>& script : scripts) {
+        for (const char* name : {"c.mp4", "c.webm", "c.webp", "c.gif"}) {
+            QTemporaryDir dir;
+            pm::TimelapseOptions o;
+            o.output = dir.filePath(QString::fromUtf8(name));
+            o.seconds = 2;
+            o.fps = 10;
+            CountingPlayer player;
+            std::atomic<bool> cancel{false};
+            long seen = 0;
+            const pm::TimelapseResult r = pm::renderTimelapse(
+                script, player, o,
+                [&](const pm::TimelapseProgress& p) {
+                    seen = p.framesDone;
+                    if (p.framesDone == 5) cancel = true;
+                },
+                &cancel);
+            EXPECT_FALSE(r.ok) << name;
+            EXPECT_TRUE(r.cancelled) << name;
+            EXPECT_EQ(seen, 5) << name;
+            EXPECT_LT(player.ran.size(), 30u) << name;
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << name;
+        }
     }
 }
 

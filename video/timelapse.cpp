@@ -76,14 +76,15 @@ TimelapseResult renderTimelapseFrames(const std::vector<std::string>& lines, Scr
         bool more = true;
         for (const std::string& text : lines) {
             ++number;
-            if (cancelled(cancel)) {
-                result.cancelled = true;
-                return result;
-            }
             const std::string line = rebrushedLine(text, options.rebrush);
             const long n = paintingEvents(line);
             const std::vector<std::string> parts = n > 1 ? openDrag(line) : std::vector<std::string>{line};
+            // A long drag can be cancelled between its moves.
             for (const std::string& part : parts) {
+                if (cancelled(cancel)) {
+                    result.cancelled = true;
+                    return result;
+                }
                 more = player.line(part);
                 seen += parts.size() == 1 ? n : paintingEvents(part);
                 if (!emitDue()) return result;

@@ -33,6 +33,11 @@ constexpr AVPixelFormat kSourceFormat = AV_PIX_FMT_BGRA;
 // Bicubic, as FFmpeg's command line scales by default.
 constexpr int kScaleFilter = SWS_BICUBIC;
 
+// The frame as the scalers read it: RGB32.
+QImage rgb32(const QImage& img) {
+    return img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
+}
+
 QString avError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof buf);
@@ -152,16 +157,25 @@ public:
         frame_->width = f.width;
         frame_->height = f.height;
         if ((r = av_frame_get_buffer(frame_, 0)) < 0) return fail(r);
+        sourceWidth_ = sw;
+        sourceHeight_ = sh;
         sws_ = sws_getContext(sw, sh, kSourceFormat, f.width, f.height, pix, kScaleFilter, nullptr, nullptr, nullptr);
-        if (!sws_) {
-            error_ = name + ": cannot scale to that size";
-            return false;
-        }
         path_ = name;
+        if (!sws_) return failText("cannot scale to that size");
         return true;
     }
 
-    bool add(const QImage& img) override {
+    bool add(const QImage& frame) override {
+        const QImage img = rgb32(frame);
+        // A picture opened at its own size changes the surface's: it is
+        // scaled to the video's size like every other frame.
+        if (img.width() != sourceWidth_ || img.height() != sourceHeight_) {
+            sourceWidth_ = img.width();
+            sourceHeight_ = img.height();
+            sws_ = sws_getCachedContext(sws_, sourceWidth_, sourceHeight_, kSourceFormat, enc_->width, enc_->height,
+                                        enc_->pix_fmt, kScaleFilter, nullptr, nullptr, nullptr);
+            if (!sws_) return failText("cannot scale to that size");
+        }
         int r = av_frame_make_writable(frame_);
         if (r < 0) return fail(r);
         const uint8_t* src[1] = {img.constBits()};
@@ -210,8 +224,9 @@ private:
         }
     }
 
-    bool fail(int code) {
-        error_ = path_ + (path_.isEmpty() ? "" : ": ") + avError(code);
+    bool fail(int code) { return failText(avError(code)); }
+    bool failText(const QString& why) {
+        error_ = path_ + (path_.isEmpty() ? "" : ": ") + why;
         temp_.remove();
         return false;
     }
@@ -223,6 +238,7 @@ private:
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;
+    int sourceWidth_ = 0, sourceHeight_ = 0;
     int64_t next_ = 0;
 };
 
@@ -237,6 +253,8 @@ public:
     bool open(const QString& path, const VideoFormat& f, int sw, int sh) {
         path_ = path;
         format_ = f;
+        sourceWidth_ = sw;
+        sourceHeight_ = sh;
         WebPAnimEncoderOptions ao;
         if (!WebPAnimEncoderOptionsInit(&ao) || !WebPConfigInit(&config_)) return failText("libwebp is unusable");
         ao.anim_params.loop_count = 0;
@@ -247,18 +265,21 @@ public:
         config_.thread_level = 1;
         anim_ = WebPAnimEncoderNew(f.width, f.height, &ao);
         if (!anim_) return failText("cannot start the animation");
-        if (sw != f.width || sh != f.height) {
-            sws_ = sws_getContext(sw, sh, kSourceFormat, f.width, f.height, kSourceFormat, kScaleFilter, nullptr,
-                                  nullptr, nullptr);
-            if (!sws_) return failText("cannot scale to that size");
-            scaled_ = QImage(f.width, f.height, QImage::Format_RGB32);
-        }
-        return true;
+        scaled_ = QImage(f.width, f.height, QImage::Format_RGB32);
+        return !scaled_.isNull() || failText("cannot allocate a frame");
     }
 
-    bool add(const QImage& img) override {
+    bool add(const QImage& frame) override {
+        const QImage img = rgb32(frame);
         const QImage* src = &img;
-        if (sws_) {
+        if (img.width() != format_.width || img.height() != format_.height) {
+            if (img.width() != sourceWidth_ || img.height() != sourceHeight_ || !sws_) {
+                sourceWidth_ = img.width();
+                sourceHeight_ = img.height();
+                sws_ = sws_getCachedContext(sws_, sourceWidth_, sourceHeight_, kSourceFormat, format_.width,
+                                            format_.height, kSourceFormat, kScaleFilter, nullptr, nullptr, nullptr);
+                if (!sws_) return failText("cannot scale to that size");
+            }
             const uint8_t* in[1] = {img.constBits()};
             const int inStride[1] = {static_cast<int>(img.bytesPerLine())};
             uint8_t* out[1] = {scaled_.bits()};
@@ -312,6 +333,7 @@ private:
     WebPAnimEncoder* anim_ = nullptr;
     SwsContext* sws_ = nullptr;
     QImage scaled_;
+    int sourceWidth_ = 0, sourceHeight_ = 0;
     long frames_ = 0;
 };
 
