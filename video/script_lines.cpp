@@ -128,7 +128,7 @@ std::vector<std::string> rebrushed(const std::vector<std::string>& lines, const 
     std::vector<std::string> out;
     out.reserve(lines.size() + 3);
     size_t i = 0;
-    while (i < lines.size() && lines[i].rfind("#", 0) == 0) out.push_back(lines[i++]);
+    while (i < lines.size() && lines[i].rfind('#', 0) == 0) out.push_back(lines[i++]);
     for (std::string& c : rebrushChoices(r)) out.push_back(std::move(c));
     for (; i < lines.size(); ++i) out.push_back(rebrushedLine(lines[i], r));
     return out;

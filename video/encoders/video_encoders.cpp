@@ -112,7 +112,6 @@ public:
     }
 
     bool open(const QString& path, const VideoFormat& f, int sw, int sh) {
-        const QString name = path;
         if (!temp_.create(path, error_)) return false;
         const char* muxer = f.kind == VideoKind::Mp4 ? "mp4" : f.kind == VideoKind::Webm ? "webm" : "gif";
         int r = avformat_alloc_output_context2(&fmt_, nullptr, muxer, temp_.path().constData());
@@ -129,7 +128,7 @@ public:
             pix = AV_PIX_FMT_RGB8;
         }
         if (!codec) {
-            error_ = name + ": no encoder for this kind of video is installed";
+            error_ = path + ": no encoder for this kind of video is installed";
             return false;
         }
         enc_ = avcodec_alloc_context3(codec);
@@ -160,7 +159,7 @@ public:
         sourceWidth_ = sw;
         sourceHeight_ = sh;
         sws_ = sws_getContext(sw, sh, kSourceFormat, f.width, f.height, pix, kScaleFilter, nullptr, nullptr, nullptr);
-        path_ = name;
+        path_ = path;
         if (!sws_) return failText("cannot scale to that size");
         return true;
     }
