@@ -326,9 +326,11 @@ TEST(Timelapse, FramesAreEvenlySpacedOverThePaintingEvents) {
     }
 }
 
-// Opening a drag into its events gives the same picture as the drag itself.
+// Opening a drag into its events gives the same picture as the drag itself:
+// the moves carry the coordinates the runner computes for them.
 TEST(Timelapse, AnOpenedDragPaintsAsTheDrag) {
-    for (const char* drag : {"drag 3.25 4 61.5 40.125 37", "drag 60 -20 1e3 30 7", "drag 5 5 5 5 0"}) {
+    for (const char* drag : {"drag 3.25 4 61.5 40.125 37", "drag 60 -20 1e3 30 7", "drag 5 5 5 5 0",
+                             "drag 0.1 0 12.345678 20.987654 1", "drag 1.0000001 2 40.1234567 33.3333333 3"}) {
         std::vector<std::string> opened = {"menu fu5", "menu f22"};
         for (const std::string& l : pm::openDrag(drag)) opened.push_back(l);
         EXPECT_EQ(Runner(opened).replayed(), Runner({"menu fu5", "menu f22", drag}).replayed()) << drag;
