@@ -103,6 +103,10 @@ private:
 class AvWriter : public VideoWriter {
 public:
     ~AvWriter() override {
+        // A muxer frees what it holds back only in its trailer (the GIF
+        // muxer keeps the last packet there), so an abandoned video still
+        // gets one, into the temporary file that goes with it.
+        if (headerWritten_ && !finished_) av_write_trailer(fmt_);
         if (fmt_ && fmt_->pb) avio_closep(&fmt_->pb);
         avformat_free_context(fmt_);
         avcodec_free_context(&enc_);
@@ -150,6 +154,7 @@ public:
         if ((r = avcodec_parameters_from_context(st->codecpar, enc_)) < 0) return fail(r);
         if ((r = avio_open(&fmt_->pb, temp_.path().constData(), AVIO_FLAG_WRITE)) < 0) return fail(r);
         if ((r = avformat_write_header(fmt_, nullptr)) < 0) return fail(r);
+        headerWritten_ = true;
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
         frame_->format = pix;
@@ -186,6 +191,7 @@ public:
 
     bool finish() override {
         if (!send(nullptr)) return false;
+        finished_ = true;
         int r = av_write_trailer(fmt_);
         if (r < 0) return fail(r);
         if ((r = avio_closep(&fmt_->pb)) < 0) return fail(r);
@@ -239,6 +245,7 @@ private:
     SwsContext* sws_ = nullptr;
     int sourceWidth_ = 0, sourceHeight_ = 0;
     int64_t next_ = 0;
+    bool headerWritten_ = false, finished_ = false;
 };
 
 // Animated WebP, lossless, so the last frame is the picture itself.
