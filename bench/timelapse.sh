@@ -35,7 +35,7 @@ ffmpeg_args() {
   case $1 in
     mp4) echo "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p" ;;
     webm) echo "-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline good -cpu-used 4 -row-mt 1 -pix_fmt yuv420p" ;;
-    gif) echo "-c:v gif -pix_fmt rgb8" ;;
+    gif) echo "-c:v gif -pix_fmt rgb8 -sws_dither none" ;;
   esac
 }
 

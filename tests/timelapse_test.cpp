@@ -254,7 +254,7 @@ TEST(Timelapse, EachKindDecodesWithTheAskedFramesAndEndsOnThePicture) {
         int width, height;
         double tolerance;  // mean error per channel of the last frame, beyond 4:2:0's own
     } cases[] = {
-        {"a.mp4", "", kW, kH, 2},        {"b.webm", "", kW, kH, 5},      {"c.gif", "", kW, kH, 12},
+        {"a.mp4", "", kW, kH, 2},        {"b.webm", "", kW, kH, 5},      {"c.gif", "", kW, kH, 6},
         {"d.webp", "", kW, kH, 0},       {"e.mp4", "32x24", 32, 24, -1}, {"f.webp", "100x60", 100, 60, -1},
         {"g.webm", "33x25", 32, 24, -1},
     };

@@ -38,6 +38,43 @@ QImage rgb32(const QImage& img) {
     return img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
 }
 
+// A scaler from w x h RGB32 to the encoder's frames. GIF's 3-3-2 palette
+// is used without dithering, so flat paint (the white background above
+// all) keeps its exact colour instead of a dotted pattern.
+SwsContext* makeScaler(int w, int h, int dw, int dh, AVPixelFormat to) {
+    SwsContext* c = sws_alloc_context();
+    if (!c) return nullptr;
+    av_opt_set_int(c, "srcw", w, 0);
+    av_opt_set_int(c, "srch", h, 0);
+    av_opt_set_int(c, "src_format", kSourceFormat, 0);
+    av_opt_set_int(c, "dstw", dw, 0);
+    av_opt_set_int(c, "dsth", dh, 0);
+    av_opt_set_int(c, "dst_format", to, 0);
+    av_opt_set_int(c, "sws_flags", kScaleFilter, 0);
+    av_opt_set_int(c, "threads", 0, 0);  // slices on every core, as the command line's scale filter
+    if (to == AV_PIX_FMT_RGB8) av_opt_set(c, "sws_dither", "none", 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+        sws_freeContext(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// Scales img into dst through the frame interface, which runs the
+// scaler's slices on its threads; the plain sws_scale call runs one.
+int scaleInto(SwsContext* sws, const QImage& img, AVFrame* dst) {
+    AVFrame* src = av_frame_alloc();
+    if (!src) return AVERROR(ENOMEM);
+    src->format = kSourceFormat;
+    src->width = img.width();
+    src->height = img.height();
+    src->data[0] = const_cast<uint8_t*>(img.constBits());  // NOLINT(cppcoreguidelines-pro-type-const-cast): read only
+    src->linesize[0] = static_cast<int>(img.bytesPerLine());
+    const int r = sws_scale_frame(sws, dst, src);
+    av_frame_free(&src);
+    return r;
+}
+
 QString avError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof buf);
@@ -163,7 +200,7 @@ public:
         if ((r = av_frame_get_buffer(frame_, 0)) < 0) return fail(r);
         sourceWidth_ = sw;
         sourceHeight_ = sh;
-        sws_ = sws_getContext(sw, sh, kSourceFormat, f.width, f.height, pix, kScaleFilter, nullptr, nullptr, nullptr);
+        sws_ = makeScaler(sw, sh, f.width, f.height, pix);
         path_ = path;
         if (!sws_) return failText("cannot scale to that size");
         return true;
@@ -176,15 +213,13 @@ public:
         if (img.width() != sourceWidth_ || img.height() != sourceHeight_) {
             sourceWidth_ = img.width();
             sourceHeight_ = img.height();
-            sws_ = sws_getCachedContext(sws_, sourceWidth_, sourceHeight_, kSourceFormat, enc_->width, enc_->height,
-                                        enc_->pix_fmt, kScaleFilter, nullptr, nullptr, nullptr);
+            sws_freeContext(sws_);
+            sws_ = makeScaler(sourceWidth_, sourceHeight_, enc_->width, enc_->height, enc_->pix_fmt);
             if (!sws_) return failText("cannot scale to that size");
         }
         int r = av_frame_make_writable(frame_);
         if (r < 0) return fail(r);
-        const uint8_t* src[1] = {img.constBits()};
-        const int stride[1] = {static_cast<int>(img.bytesPerLine())};
-        sws_scale(sws_, src, stride, 0, img.height(), frame_->data, frame_->linesize);
+        if ((r = scaleInto(sws_, img, frame_)) < 0) return fail(r);
         frame_->pts = next_++;
         return send(frame_);
     }
@@ -282,8 +317,8 @@ public:
             if (img.width() != sourceWidth_ || img.height() != sourceHeight_ || !sws_) {
                 sourceWidth_ = img.width();
                 sourceHeight_ = img.height();
-                sws_ = sws_getCachedContext(sws_, sourceWidth_, sourceHeight_, kSourceFormat, format_.width,
-                                            format_.height, kSourceFormat, kScaleFilter, nullptr, nullptr, nullptr);
+                sws_freeContext(sws_);
+                sws_ = makeScaler(sourceWidth_, sourceHeight_, format_.width, format_.height, kSourceFormat);
                 if (!sws_) return failText("cannot scale to that size");
             }
             const uint8_t* in[1] = {img.constBits()};
