@@ -458,7 +458,7 @@ struct VideoRequest {
     bool any() const { return timelapse || rebrush.any(); }
 };
 
-// A positive whole number, a positive number and WxH as the options take them.
+// A number of seconds: finite and above 0.
 bool parseSeconds(const char* s, double& v) {
     char* end = nullptr;
     v = std::strtod(s, &end);
