@@ -231,3 +231,10 @@ print(f"{'target':<{w0}}  {'measured':<{w1}}  result  command (bench/ or build/b
 for t, f, ok, how in rows:
     print(f"{t:<{w0}}  {f:<{w1}}  {ok:<6}  {how}")
 PY
+
+# The time-lapse encoder beside FFmpeg's command line: its own table.
+if command -v ffmpeg >/dev/null; then
+  echo
+  echo "time-lapse encode within 1.3 x ffmpeg on the same frames (bench/timelapse.sh):"
+  "$here/bench/timelapse.sh" "$build" $([ $quick = 1 ] && echo 1 || echo 3) 2>/dev/null || true
+fi

@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file lintian clang-tidy clang-format
   libheif-dev libheif1 libjxl-dev libjxl0.7 zlib1g-dev libwebp-dev qt6-svg-dev libqt6svg6
   libheif-examples libavif-bin libjxl-tools
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
 )
 
 missing=()

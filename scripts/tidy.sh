@@ -17,7 +17,7 @@ mapfile -t layers < <(sed -n 's/^pm_layer(\([a-z_]*\).*/\1/p' CMakeLists.txt)
 [ ${#layers[@]} -gt 0 ] || { echo "tidy: no layers found in CMakeLists.txt" >&2; exit 2; }
 files=()
 for l in "${layers[@]}"; do
-  for f in "$l"/*.cpp; do [ -e "$f" ] && files+=("$f"); done
+  for f in "$l"/*.cpp "$l"/*/*.cpp; do [ -e "$f" ] && files+=("$f"); done
 done
 # The layers' headers, whether included from the tree or through the build's
 # folders of links (build/layers/NAME/NAME/...).

@@ -35,7 +35,7 @@ for f in ./usr/bin/pelumover ./usr/bin/pelumover-script ./usr/share/applications
          ./usr/share/icons/hicolor/128x128/apps/pelumover.png ./usr/share/icons/hicolor/256x256/apps/pelumover.png \
          ./usr/share/doc/pelumover/copyright ./usr/share/doc/pelumover/changelog.gz \
          ./usr/share/man/man1/pelumover.1.gz ./usr/share/man/man1/pelumover-script.1.gz \
-         ./usr/share/pelumover/installed; do
+         ./usr/share/pelumover/installed ./usr/lib/pelumover/modules/pelumover-video.so; do
   echo "$files" | grep -qx "$f" || fail "the package lacks $f"
 done
 echo "$files" | grep -v '^\./usr/' && fail "files outside /usr"

@@ -5,10 +5,13 @@
 #include "commands/command_table.h"
 #include "files/image_file.h"
 #include "files/picture_files.h"
+#include "video/script_lines.h"
+#include "video/timelapse.h"
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -244,6 +247,7 @@ public:
 
     // Runs one line; false once the script has closed the form.
     bool line(const std::string& raw);
+    const QImage& picture() const { return form_.surf.image(); }
 
 private:
     void mouse(const Line& l) {
@@ -397,6 +401,17 @@ bool Runner::line(const std::string& raw) {
     throw ScriptError("unknown command: " + quoted(cmd));
 }
 
+// The runner as the time-lapse replays through it.
+class RunnerPlayer : public ScriptPlayer {
+public:
+    RunnerPlayer(std::ostream& out, std::ostream& err, const FormConfig& config) : runner_(out, err, config) {}
+    bool line(const std::string& text) override { return runner_.line(text); }
+    const QImage& picture() const override { return runner_.picture(); }
+
+private:
+    Runner runner_;
+};
+
 // Screen and client sizes the program supports.
 constexpr int kMaxSide = 16384;
 
@@ -429,11 +444,146 @@ Read readLine(std::istream& in, std::string& s) {
 
 int usage(const std::string& why) {
     std::cerr << "pelumover-script: " << why << "\n"
-              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n";
+              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n"
+              << "       [--timelapse OUT.mp4|.webm|.webp|.gif [--seconds S] [--fps N] [--size WxH]]\n"
+              << "       [--brush N] [--mode M] [--width W]\n";
     return 2;
 }
 
+// What the time-lapse and re-brush options ask for.
+struct VideoRequest {
+    std::optional<TimelapseOptions> timelapse;
+    TimelapseOptions options;
+    Rebrush rebrush;
+    bool any() const { return timelapse || rebrush.any(); }
+};
+
+// A number of seconds: finite and above 0.
+bool parseSeconds(const char* s, double& v) {
+    char* end = nullptr;
+    v = std::strtod(s, &end);
+    return s[0] && !*end && std::isfinite(v) && v > 0;
+}
+
+// A brush number: a menu item fN exists for it.
+bool parseBrush(const char* s, int& v) {
+    char* end = nullptr;
+    const long n = std::strtol(s, &end, 10);
+    if (!s[0] || *end || n < 0 || n > 1000 || !findCommand("f" + std::to_string(n))) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    const size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    const std::string a = s.substr(0, x), b = s.substr(x + 1);
+    return parseInt(a.c_str(), w, kMaxSide) && parseInt(b.c_str(), h, kMaxSide);
+}
+
+// Reads one of the video options at argv[i]; -1 when it is none of them,
+// else 0 and i moved past its value, or the usage's exit status.
+int videoOption(int argc, char** argv, int& i, VideoRequest& v) {
+    const std::string a = argv[i];
+    const bool known = a == "--timelapse" || a == "--seconds" || a == "--fps" || a == "--size" || a == "--brush" ||
+                       a == "--mode" || a == "--width";
+    if (!known) return -1;
+    if (i + 1 >= argc) return usage(a + " needs a value");
+    const char* val = argv[++i];
+    int n = 0;
+    if (a == "--timelapse") {
+        v.options.output = QString::fromLocal8Bit(val);
+        if (!videoKindOf(v.options.output))
+            return usage("--timelapse writes .mp4, .webm, .webp or .gif: " + quoted(val));
+        v.timelapse = v.options;
+    } else if (a == "--seconds") {
+        if (!parseSeconds(val, v.options.seconds)) return usage("--seconds needs a number above 0");
+    } else if (a == "--fps") {
+        if (!parseInt(val, v.options.fps, 240)) return usage("--fps needs a whole number, 1 to 240");
+    } else if (a == "--size") {
+        if (!parseSize(val, v.options.width, v.options.height) || v.options.width < 2 || v.options.height < 2)
+            return usage("--size needs WxH, each 2 to " + std::to_string(kMaxSide));
+    } else if (a == "--brush") {
+        if (!parseBrush(val, n)) return usage("--brush needs a brush number, 0 to 45");
+        v.rebrush.brush = n;
+    } else if (a == "--mode") {
+        if (!parseInt(val, n, 1000) || !findCommand("i" + std::to_string(n)))
+            return usage("--mode needs a colour mode, 1 to 11");
+        v.rebrush.mode = n;
+    } else {
+        if (!parseInt(val, n, 1000) || !findCommand("fu" + std::to_string(n)))
+            return usage("--width needs a pen width of the menu (1, 2, 3, 4, 5, 6, 8, 10, 15, ..., 100)");
+        v.rebrush.width = n;
+    }
+    return 0;
+}
+
+// A terminal line showing how far the video is.
+void showProgress(const TimelapseProgress& p) {
+    constexpr int kBar = 40;
+    const long filled = p.framesTotal ? p.framesDone * kBar / p.framesTotal : kBar;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(kBar, '.');
+    std::fprintf(stderr, "\r[%s] %3ld%% frame %ld/%ld", bar.c_str(),
+                 p.framesTotal ? p.framesDone * 100 / p.framesTotal : 100L, p.framesDone, p.framesTotal);
+    if (p.framesDone == p.framesTotal) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// A script run with its brush, mode or width swapped, or into a time-lapse.
+int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest& v) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (long n = 1;; ++n) {
+        const Read got = readLine(in, text);
+        if (got == Read::End) break;
+        if (got == Read::TooLong) {
+            std::cerr << "line " << n << ": longer than " << kMaxLineBytes << " bytes\n";
+            return 2;
+        }
+        lines.push_back(text);
+    }
+    std::optional<RunnerPlayer> player;
+    try {
+        player.emplace(std::cout, std::cerr, cfg);
+    } catch (const ScriptError& e) {
+        std::cerr << "pelumover-script: " << e.what() << "\n";
+        return 2;
+    }
+    if (!v.timelapse) {
+        // The chosen items first, then the script with its own choices swapped.
+        long n = 0;
+        try {
+            for (const std::string& c : rebrushChoices(v.rebrush)) player->line(c);
+            for (const std::string& l : lines) {
+                ++n;
+                if (!player->line(rebrushedLine(l, v.rebrush))) break;
+            }
+        } catch (const ScriptError& e) {
+            std::cout.flush();
+            std::cerr << "line " << n << ": " << e.what() << "\n";
+            return 2;
+        }
+        std::cout.flush();
+        return 0;
+    }
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const TimelapseResult r = renderTimelapse(lines, *player, v.options,
+                                              terminal ? std::function<void(const TimelapseProgress&)>(showProgress)
+                                                       : std::function<void(const TimelapseProgress&)>());
+    std::cout.flush();
+    if (r.ok) return 0;
+    if (terminal) std::fputc('\n', stderr);
+    std::cerr << r.error.toStdString() << "\n";
+    // A script line that cannot run is the script's fault, as without a video.
+    return r.error.startsWith("line ") ? 2 : 1;
+}
+
 }  // namespace
+
+std::unique_ptr<ScriptPlayer> makeScriptPlayer(std::ostream& out, std::ostream& err, const FormConfig& config) {
+    return std::make_unique<RunnerPlayer>(out, err, config);
+}
 
 bool listMenuItems(std::string_view menu, std::ostream& out) {
     int menuIndex = -1, submenuIndex = -1;
@@ -492,9 +642,12 @@ int scriptMain(int argc, char** argv) {
 
     FormConfig cfg;
     std::string script;
+    VideoRequest video;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--screen" || a == "--client") {
+        if (const int v = videoOption(argc, argv, i, video); v >= 0) {
+            if (v > 0) return v;
+        } else if (a == "--screen" || a == "--client") {
             int w = 0, h = 0;
             if (i + 2 >= argc || !parseInt(argv[i + 1], w, kMaxSide) || !parseInt(argv[i + 2], h, kMaxSide))
                 return usage(a + " needs a width and a height, each 1 to " + std::to_string(kMaxSide));
@@ -521,10 +674,19 @@ int scriptMain(int argc, char** argv) {
             return usage("only one script");
         }
     }
-    if (script.empty() || script == "-") return runScript(std::cin, std::cout, std::cerr, cfg);
+    video.options.rebrush = video.rebrush;
+    if (video.timelapse) video.timelapse = video.options;
+    if (video.timelapse) {
+        if (const QString why = checkTimelapseOptions(video.options); !why.isEmpty()) return usage(why.toStdString());
+    } else if (video.options.width || video.options.seconds != TimelapseOptions{}.seconds ||
+               video.options.fps != TimelapseOptions{}.fps) {
+        return usage("--seconds, --fps and --size go with --timelapse");
+    }
+    if (script.empty() || script == "-")
+        return video.any() ? runVideoRequest(std::cin, cfg, video) : runScript(std::cin, std::cout, std::cerr, cfg);
     std::ifstream f(script);
     if (!f) return usage("cannot read " + quoted(script));
-    return runScript(f, std::cout, std::cerr, cfg);
+    return video.any() ? runVideoRequest(f, cfg, video) : runScript(f, std::cout, std::cerr, cfg);
 }
 
 }  // namespace pm
