@@ -70,6 +70,8 @@ x_session() {
   [ -s "$work/display" ] || "$not_started" "Xvfb could not start: $(head -c 300 "$work/xvfb.log")"
   export DISPLAY=:$(tr -d '\n' <"$work/display")
   export QT_QPA_PLATFORM=xcb  # the real X window, whatever the caller set
+  # Each test records its sessions in a folder of its own.
+  export XDG_STATE_HOME="$work/state"
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   sleep 0.5

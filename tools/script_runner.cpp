@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "files/image_file.h"
 #include "files/picture_files.h"
+#include "session/session_folder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -244,8 +245,20 @@ public:
 
     // Runs one line; false once the script has closed the form.
     bool line(const std::string& raw);
+    // The folder a recorded session's own paths (pictures/...) are read from.
+    void setSessionFolder(const QString& dir) { sessionFolder_ = dir; }
+    Form1& form() { return form_; }
 
 private:
+    QString sessionPath(const std::string& p) const { return pm::sessionPath(sessionFolder_, p); }
+    // The client area takes a new size, as when the window is resized.
+    void client(const Line& l) {
+        long long w = whole(l.w[1]), h = whole(l.w[2]);
+        if (w < 1 || h < 1 || w > 16384 || h > 16384)
+            throw ScriptError("client needs a width and a height, each 1 to 16384");
+        form_.surf.scaleWidth = static_cast<int>(w);
+        form_.surf.scaleHeight = static_cast<int>(h);
+    }
     void mouse(const Line& l) {
         const float x = toCoordinate(number(l.w[1])), y = toCoordinate(number(l.w[2]));
         if (l.w[0] == "down") form_.mouseDown(1, 0, x, y);
@@ -280,7 +293,7 @@ private:
     void button(const Line&) { form_.clickCommand1(); }
     void dialog(const Line& l) {
         if (l.rest.empty()) throw ScriptError("dialog needs a path or cancel");
-        dialog_.answers.push_back(l.rest == "cancel" ? QString() : QString::fromStdString(l.rest));
+        dialog_.answers.push_back(l.rest == "cancel" ? QString() : sessionPath(l.rest));
     }
     void confirm(const Line& l) {
         const std::string& a = l.w[1];
@@ -330,7 +343,7 @@ private:
             return;
         }
         if (l.rest.empty()) throw ScriptError("clipboard needs a path, save PATH or clear");
-        std::optional<QByteArray> bytes = pictureFileBytes(QString::fromStdString(l.rest));
+        std::optional<QByteArray> bytes = pictureFileBytes(sessionPath(l.rest));
         if (!bytes) throw ScriptError("cannot read " + quoted(l.rest));
         clipboard_ = {};
         clipboard_.data = std::move(*bytes);
@@ -355,6 +368,7 @@ private:
     HeldClipboard clipboard_;  // what the script or "画像コピー" put there
     Form1 form_;
     bool closed_ = false;
+    QString sessionFolder_;
 };
 
 const ScriptCommand Runner::kCommands[] = {
@@ -376,6 +390,7 @@ const ScriptCommand Runner::kCommands[] = {
     {"undo", 0, &Runner::undo},
     {"redo", 0, &Runner::redo},
     {"clipboard", kRestOfLine, &Runner::clipboard},
+    {"client", 2, &Runner::client},
 };
 
 bool Runner::line(const std::string& raw) {
@@ -429,8 +444,74 @@ Read readLine(std::istream& in, std::string& s) {
 
 int usage(const std::string& why) {
     std::cerr << "pelumover-script: " << why << "\n"
-              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n";
+              << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n"
+              << "       pelumover-script --replay SESSION [--save PATH] [SCRIPT]\n";
     return 2;
+}
+
+// Runs the lines of in through r; false (with the error told) when one fails.
+bool runLines(Runner& r, std::istream& in, std::ostream& out, std::ostream& err, bool& more) {
+    std::string text;
+    for (long n = 1; more; ++n) {
+        const Read got = readLine(in, text);
+        if (got == Read::End) break;
+        if (got == Read::TooLong) {
+            out.flush();
+            err << "line " << n << ": longer than " << kMaxLineBytes << " bytes\n";
+            return false;
+        }
+        try {
+            more = r.line(text);
+        } catch (const ScriptError& e) {
+            out.flush();
+            err << "line " << n << ": " << e.what() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Replays the session in folder dir: its script, then the lines of more
+// (when given), then writes the picture to savePath (when given). The
+// settings file of the session is read from a copy, so nothing is written
+// into the session's folder.
+int replaySession(const QString& dir, FormConfig cfg, std::istream* more, const std::string& savePath) {
+    std::optional<std::string> read = readSessionScript(dir);
+    if (!read) return usage("cannot read the session " + quoted(dir.toStdString()));
+    std::string all = std::move(*read);
+    for (size_t p = 0; p < all.size() && all[p] == '#';) {
+        const size_t e = all.find('\n', p);
+        if (!readSessionHeader(std::string_view(all).substr(p, e - p), cfg))
+            return usage("the session's header cannot be read");
+        p = e + 1;
+    }
+    const ReplayFolder scratch(dir);
+    if (scratch.path().isEmpty()) return usage("no scratch folder for the replay");
+    cfg.folder = scratch.path();
+    std::optional<Runner> r;
+    try {
+        r.emplace(std::cout, std::cerr, cfg);
+    } catch (const ScriptError& e) {
+        std::cerr << "pelumover-script: " << e.what() << "\n";
+        return 2;
+    }
+    r->setSessionFolder(dir);
+    std::istringstream in(std::move(all));
+    bool going = true;
+    if (!runLines(*r, in, std::cout, std::cerr, going)) return 2;
+    r->setSessionFolder({});
+    if (more && going && !runLines(*r, *more, std::cout, std::cerr, going)) return 2;
+    std::cout.flush();
+    if (!savePath.empty()) {
+        const QString path = QString::fromLocal8Bit(savePath.c_str());
+        const char* format = path.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP" : "PNG";
+        const QString e = writeImageFile(r->form().surf.image(), path, format);
+        if (!e.isEmpty()) {
+            std::cerr << "pelumover-script: " << e.toStdString() << "\n";
+            return 2;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -491,10 +572,13 @@ int scriptMain(int argc, char** argv) {
     QGuiApplication app(qargc, argv);
 
     FormConfig cfg;
-    std::string script;
+    std::string script, replay, savePath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--screen" || a == "--client") {
+        if (a == "--replay" || a == "--save") {
+            if (i + 1 >= argc) return usage(a + " needs a path");
+            (a == "--replay" ? replay : savePath) = argv[++i];
+        } else if (a == "--screen" || a == "--client") {
             int w = 0, h = 0;
             if (i + 2 >= argc || !parseInt(argv[i + 1], w, kMaxSide) || !parseInt(argv[i + 2], h, kMaxSide))
                 return usage(a + " needs a width and a height, each 1 to " + std::to_string(kMaxSide));
@@ -521,6 +605,16 @@ int scriptMain(int argc, char** argv) {
             return usage("only one script");
         }
     }
+    if (!replay.empty()) {
+        const QString dir = sessionFolderOf(QString::fromLocal8Bit(replay.c_str()));
+        if (dir.isEmpty()) return usage("no session at " + quoted(replay));
+        if (script.empty()) return replaySession(dir, cfg, nullptr, savePath);
+        if (script == "-") return replaySession(dir, cfg, &std::cin, savePath);
+        std::ifstream more(script);
+        if (!more) return usage("cannot read " + quoted(script));
+        return replaySession(dir, cfg, &more, savePath);
+    }
+    if (!savePath.empty()) return usage("--save goes with --replay");
     if (script.empty() || script == "-") return runScript(std::cin, std::cout, std::cerr, cfg);
     std::ifstream f(script);
     if (!f) return usage("cannot read " + quoted(script));
