@@ -46,6 +46,7 @@ answer() {
   [ -n "$box" ] || return 0
   sleep 0.5
   shot "$work/question.png"
+  [ -z "${E2E_SHOTS:-}" ] || cp "$work/question.png" "$E2E_SHOTS/question-$key.png"
   xdotool windowactivate --sync "$box" 2>/dev/null || true
   xdotool key "$key"
 }
@@ -67,7 +68,7 @@ start() {  # start [KEY]: the program, the question answered with KEY when given
   vh=$((ch - sy))
 }
 stroke() {  # a stroke of random moves
-  local x=$((100 + RANDOM % 700)) y=$((100 + RANDOM % 400)) n=$((5 + RANDOM % 20)) dx=$((RANDOM % 21 - 10)) dy=$((RANDOM % 21 - 10))
+  local x=$((300 + RANDOM % 400)) y=$((300 + RANDOM % 150)) n=$((5 + RANDOM % 20)) dx=$((RANDOM % 21 - 10)) dy=$((RANDOM % 21 - 10))
   xdotool mousemove $((vx + x)) $((vy + y)) sleep 0.03 mousedown 1 sleep 0.03
   for _ in $(seq "$n"); do
     x=$((x + dx)); y=$((y + dy))
@@ -117,6 +118,7 @@ same "$work/window.png" "$work/replayed-first.png" "the killed window's picture 
 start y
 [ -f "$work/question.png" ] || fail "no question about the killed session"
 shot "$work/recovered.png"
+[ -z "${E2E_SHOTS:-}" ] || cp "$work/recovered.png" "$E2E_SHOTS/recovered.png"
 surface "$work/recovered.png" "$work/recovered-surface.png"
 same "$work/window.png" "$work/recovered-surface.png" "the picture brought back"
 xdotool mousemove $((vx + 500)) $((vy + 300)) click 1 sleep 0.3 key ctrl+z sleep 0.3 key ctrl+z sleep 0.8
