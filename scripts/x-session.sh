@@ -70,8 +70,6 @@ x_session() {
   [ -s "$work/display" ] || "$not_started" "Xvfb could not start: $(head -c 300 "$work/xvfb.log")"
   export DISPLAY=:$(tr -d '\n' <"$work/display")
   export QT_QPA_PLATFORM=xcb  # the real X window, whatever the caller set
-  # Each test records its sessions in a folder of its own.
-  export XDG_STATE_HOME="$work/state"
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   sleep 0.5
@@ -80,7 +78,10 @@ x_session() {
 x_start() {
   local failed=$1 dir=$2 info
   shift 2
-  (cd "$dir" && exec "$@" >>"$work/app.log" 2>&1) &
+  # Each start records its session in a folder of its own, so a program
+  # stopped by a test is never offered back to the next start.
+  x_starts=$((${x_starts:-0} + 1))
+  (cd "$dir" && export XDG_STATE_HOME="$work/state/$x_starts" && exec "$@" >>"$work/app.log" 2>&1) &
   app=$!
   pids+=($app)
   wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || "$failed" "no window"

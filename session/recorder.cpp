@@ -109,7 +109,7 @@ class Recorder::RecClipboard : public Clipboard {
 public:
     explicit RecClipboard(Recorder& r) : r_(r) {}
     QByteArray pictureData() override {
-        const QByteArray data = r_.replaying_ ? r_.scriptClip_ : r_.realClipboard_.pictureData();
+        QByteArray data = r_.replaying_ ? r_.scriptClip_ : r_.realClipboard_.pictureData();
         r_.clipLine_ = data.isEmpty() ? "clipboard clear\n" : "clipboard " + r_.keepBytes(data, ext(data)) + "\n";
         return data;
     }

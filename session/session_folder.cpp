@@ -84,8 +84,9 @@ QStringList pruneSessions(const QString& folder, const SessionBudget& budget, co
 
 QString sessionToRecover(const QString& folder) {
     QStringList names = sessionNames(folder);
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        const QString dir = QDir(folder).filePath(*it);
+    std::reverse(names.begin(), names.end());
+    for (const QString& name : names) {
+        QString dir = QDir(folder).filePath(name);
         if (sessionInUse(dir)) continue;
         if (QFileInfo::exists(QDir(dir).filePath(QLatin1String(kSessionClosed)))) return {};
         QFile f(QDir(dir).filePath(QLatin1String(kSessionScript)));
@@ -170,7 +171,7 @@ std::optional<std::string> readSessionScript(const QString& dir) {
 }
 
 QString sessionPath(const QString& dir, const std::string& path) {
-    const QString s = QString::fromStdString(path);
+    QString s = QString::fromStdString(path);
     if (dir.isEmpty() || !s.startsWith(QLatin1String("pictures/"))) return s;
     return QDir(dir).filePath(s);
 }

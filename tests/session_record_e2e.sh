@@ -24,7 +24,9 @@ fail() {
 x_require skip fail openbox xdotool xwininfo xprop import compare
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
 x_session "$W" "$H" skip
-sessions="$XDG_STATE_HOME/pelumover/sessions"
+# One folder of sessions for every start here.
+state=$work/sessions-home
+sessions="$state/pelumover/sessions"
 mkdir -p "$work/app"
 cp "$prog" "$work/app/pelumover"
 # Grey 100,100,100, width 10, colour mode 1, brush 0, a white background.
@@ -56,7 +58,7 @@ start() {  # start [KEY]: the program, the question answered with KEY when given
     answer "$1" &
     answering=$!
   fi
-  x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
+  x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$state" ./pelumover
   [ -z "$answering" ] || wait "$answering" || true
   shot "$work/shot.png"
   sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
@@ -150,7 +152,7 @@ third=$(newest)
 rm -f "$work/question.png"
 answer n &
 answering=$!
-x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" ./pelumover
+x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$state" ./pelumover
 kill "$answering" 2>/dev/null || true
 wait "$answering" 2>/dev/null || true
 [ ! -f "$work/question.png" ] || fail "asked after a session that ended by closing"
