@@ -372,7 +372,8 @@ bool Recorder::replay(Form1& form, const QString& sessionDir, const std::functio
     replaying_ = true;
     scriptTime_ = 36000;
     const qint64 total = all.size();
-    qint64 at = 0, told = 0;
+    qint64 at = 0;
+    int sinceTold = 0;
     std::string line;
     while (at < total) {
         const qint64 end = all.indexOf('\n', at);
@@ -381,8 +382,9 @@ bool Recorder::replay(Form1& form, const QString& sessionDir, const std::functio
         at = end + 1;
         if (line.empty() || line[0] == '#') continue;
         replayLine(form, line, sessionDir);
-        if (progress && at - told > (64 << 10)) {
-            told = at;
+        // Often enough for a bar to move, whether the lines are cheap moves or whole-image filters.
+        if (progress && ++sinceTold == 256) {
+            sinceTold = 0;
             progress(at, total);
         }
     }
