@@ -157,4 +157,13 @@ kill "$answering" 2>/dev/null || true
 wait "$answering" 2>/dev/null || true
 [ ! -f "$work/question.png" ] || fail "asked after a session that ended by closing"
 x_close fail
+
+# 4. Switched off in the program's own configuration: nothing is recorded.
+mkdir -p "$work/config/pelumover"
+printf '[sessions]\nrecord=false\n' >>"$work/config/pelumover/pelumover.conf"
+before=$(ls "$sessions" | wc -l)
+x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$state" ./pelumover
+stroke
+x_close fail
+[ "$(ls "$sessions" | wc -l)" = "$before" ] || fail "a session was recorded with the recording switched off"
 echo "session_record_e2e: passed"
