@@ -61,7 +61,8 @@ start() {  # start [KEY]: the program, the question answered with KEY when given
   x_start fail "$work/app" env XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$state" ./pelumover
   [ -z "$answering" ] || wait "$answering" || true
   shot "$work/shot.png"
-  sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
+  # Found once, in the saved grey; a session brought back may show another colour.
+  [ -n "${sy:-}" ] || sy=$($convert "$work/shot.png" -crop "1x200+$((cx + 68))+$cy" +repage -depth 8 txt:- |
     awk -F'[,:]' '/#646464/ && !n++ { print $2 - 1 }')
   [ -n "${sy:-}" ] || fail "no swatch in the saved grey"
   vx=$cx
@@ -93,11 +94,13 @@ replay() {  # replay SESSION OUT [SCRIPT]: the runner's picture, cut to the clie
 }
 newest() { ls -d "$sessions"/*/ | sort | tail -1; }
 
-# 1. Strokes, a pause past the flush, then moves of the mouse over the
+# 1. Strokes, undo, a slider, a pause past the flush, then moves of the mouse over the
 # surface (recorded, drawing nothing) cut by SIGKILL at a random moment.
 start
 for _ in $(seq $((2 + RANDOM % 3))); do stroke; done
 xdotool key ctrl+z sleep 0.1
+# The red slider paged up twice by clicks in its trough: the next stroke's colour.
+xdotool mousemove $((vx + 58)) $((vy + 8)) click 1 sleep 0.1 click 1 sleep 0.1
 stroke
 sleep 0.8
 shot "$work/before-kill.png"
@@ -111,7 +114,8 @@ kill "$mover" 2>/dev/null || true
 wait "$mover" 2>/dev/null || true
 first=$(newest)
 [ ! -e "$first/closed" ] || fail "a killed session is marked closed"
-grep -q '^move ' "$first/session.pms" || fail "no moves recorded"
+grep -q "^move " "$first/session.pms" && grep -q "^slider 1 " "$first/session.pms" && grep -q "^undo$" "$first/session.pms" ||
+  fail "the moves, the slider or the undo key are not recorded"
 [ -f "$first/pic-ini.dat" ] || fail "the settings read at start are not in the session"
 replay "$first" "$work/replayed-first.png"
 same "$work/window.png" "$work/replayed-first.png" "the killed window's picture and its replay"
