@@ -195,15 +195,6 @@ int main(int argc, char** argv) {
     form.setClipboard(recording ? recorder.clipboard() : clipboard);
     form.startup();
     if (recording) recorder.begin(sessions, form, cfg.startSettings ? *cfg.startSettings : form.settingsReadPath());
-    if (!recover.isEmpty()) {
-        QProgressDialog progress(QString::fromUtf8("前回の絵を復元しています…"), QString(), 0, 1000);
-        progress.setWindowTitle(QStringLiteral("Pelumover"));
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(500);
-        recorder.replay(form, recover, [&progress](qint64 done, qint64 total) {
-            progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
-        });
-    }
 
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
@@ -225,6 +216,19 @@ int main(int argc, char** argv) {
         manager.release();
     });
     win.show();
+    if (!recover.isEmpty()) {
+        // The session comes back in the window, under a progress bar when it
+        // takes over half a second; the bar keeps input away from the window.
+        QProgressDialog progress(QString::fromUtf8("前回の絵を復元しています…"), QString(), 0, 1000, &win);
+        progress.setWindowTitle(QStringLiteral("Pelumover"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        recorder.replay(form, recover, [&progress](qint64 done, qint64 total) {
+            progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
+        });
+        win.sync();
+        win.view()->update();
+    }
     // A picture named on the command line opens once the window manager has
     // framed the window, so the window stays framed as on a plain start
     // (under Wayland, where nothing is fitted, at once).
