@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <utime.h>
 #include <deque>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -185,6 +187,34 @@ TEST_F(RecordedSession, ReplaysEveryKindOfInputToTheSamePicture) {
     back.recorder.finish(true);
     EXPECT_EQ(runnerReplay(second, home.filePath(QStringLiteral("replayed2.png"))), shown(f));
     EXPECT_TRUE(QFileInfo::exists(QDir(second).filePath(QStringLiteral("closed"))));
+}
+
+// The writer takes lines while it writes earlier ones: none is lost or
+// reordered, and the window's own replay of them brings the picture back.
+TEST_F(RecordedSession, WriterKeepsEveryLineWhileItWrites) {
+    RecordedForm rec(sessions());
+    pm::Form1& f = *rec.form;
+    f.clickMenu("fu3");
+    constexpr int kMoves = 20000;
+    f.mouseDown(1, 0, 5, 5);
+    for (int i = 0; i < kMoves; ++i) {
+        f.mouseMove(1, 0, static_cast<float>(5 + i % 230), static_cast<float>(5 + (i / 230) % 170));
+        if (i % 1000 == 999) f.clickMenu(i % 2000 == 999 ? "fu2" : "fu3");  // asks for a write now
+    }
+    f.mouseUp(1, 0, 5, 5);
+    const QString dir = rec.recorder.sessionDir();
+    rec.recorder.finish(false);
+    const std::optional<std::string> script = pm::readSessionScript(dir);
+    ASSERT_TRUE(script);
+    size_t moves = 0, at = 0;
+    for (size_t p = 0; (p = script->find("\nmove ", p)) != std::string::npos; ++p, ++moves) at = p;
+    EXPECT_EQ(moves, static_cast<size_t>(kMoves));
+    EXPECT_EQ(script->substr(at + 1, script->find('\n', at + 1) - at - 1), "move 224 91");
+
+    QTemporaryDir again;
+    RecordedForm back(again.path());
+    ASSERT_TRUE(back.recorder.replay(*back.form, dir));
+    EXPECT_EQ(shown(*back.form), shown(f));
 }
 
 // A program killed in the middle of a write leaves a last line cut short:
