@@ -47,6 +47,9 @@ else
 fi
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
+"$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -R 0:10 0:1 >"$out/window_recording.txt" 2>>"$out/window.log" || true
+echo "running bench/replay_speed.sh" >&2
+"$here/bench/replay_speed.sh" "$build/pelumover-script" >"$out/replay.txt" 2>"$out/replay.log" || true
 echo "running bench/startup_memory.sh" >&2
 "$here/bench/startup_memory.sh" -b "$build/pelumover" -n $([ $quick = 1 ] && echo 3 || echo 7) >"$out/startup.txt" 2>"$out/startup.log" || true
 
@@ -210,6 +213,18 @@ m4, _, _ = window_rows(os.path.join(out, "window_mode4.txt"))
 if (0, 10) in m4:
     row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]['ms']:.3f} ms", None,
         "bench/window_moves.sh -m 4 0:10")
+try:
+    s = open(os.path.join(out, "window_recording.txt")).read()
+    for b, w, ratio in re.findall(r"recording: brush (\d+) at width (\d+): recorded/unrecorded CPU per move ([\d.]+)", s):
+        row(f"recording adds <= 5 % to the window's CPU per move, brush {b} width {w}", f"{ratio} x unrecorded",
+            float(ratio) <= 1.05, f"bench/window_moves.sh -R {b}:{w}")
+    s = open(os.path.join(out, "replay.txt")).read()
+    m = re.search(r"replay of (\d+) moves: ([\d.]+) s .* for (\d+) s painted: (\d+) x faster", s)
+    if m:
+        row("replay of a 10-minute session (60,000 moves) < 2 s and >= 20 x faster than painted",
+            f"{m.group(2)} s, {m.group(4)} x", float(m.group(2)) < 2 and int(m.group(4)) >= 20, "bench/replay_speed.sh")
+except OSError:
+    pass
 try:
     s = open(os.path.join(out, "startup.txt")).read()
     m = re.search(r"startup_ms median (\d+)", s)

@@ -6,7 +6,7 @@
 # move dirtied, the move's limit and whether it is met. Busy well below 100 %
 # means the program handled each move as it came, with no need to merge moves.
 #
-#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [BRUSH:WIDTH[:ZOOM] ...]
+#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [-R] [BRUSH:WIDTH[:ZOOM] ...]
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
 # mode 1 (one colour throughout), every brush that the script runner beside
@@ -26,6 +26,9 @@
 # A move's limit is 0.25 ms, or 1.5 x the yardstick where a move dirties more
 # than a quarter of the screen. A program that does not report its share
 # (an older build) gets "-" there and "?" where only the share could decide.
+# -R runs each case with the session recording switched off and on, in
+# turns (off, on, on, off), and reports the recording's cost beside the
+# unrecorded window ("rec/off" rows and the on/off ratios at the end).
 # Needs Xvfb, openbox and xdotool (scripts/bootstrap.sh installs them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +38,8 @@ res=1920x1080
 moves=2000
 interval=0.002
 mode=1
-while getopts b:f:r:n:i:m: opt; do
+recording=
+while getopts b:f:r:n:i:m:R opt; do
   case $opt in
     b) bin=$OPTARG ;;
     f) floor=$OPTARG ;;
@@ -43,6 +47,7 @@ while getopts b:f:r:n:i:m: opt; do
     n) moves=$OPTARG ;;
     i) interval=$OPTARG ;;
     m) mode=$OPTARG ;;
+    R) recording=1 ;;
     *) sed -n '2,26p' "$0"; exit 2 ;;
   esac
 done
@@ -135,6 +140,7 @@ yardstick() {
 bare0=$(yardstick)
 yard0=$(yardstick full)
 rows=()
+ratios=()
 for c in "${cases[@]}"; do
   IFS=: read -r brush width zoom <<<"$c"
   zoom=${zoom:-100}
@@ -144,10 +150,26 @@ for c in "${cases[@]}"; do
   mkdir -p "$dir"
   cp "$bin" "$dir/pelumover"
   printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$dir/pic-ini.dat"
-  drive "$dir" ./pelumover
+  if [ -z "$recording" ]; then
+    drive "$dir" ./pelumover
+    [ "$zoom" = 100 ] || brush="$brush@$zoom%"
+    rows+=("$brush $width $cpu $wall ${share:--}")
+    zoom=100
+    continue
+  fi
+  # Recording off (its own configuration says so) and on, in turns.
+  mkdir -p "$dir/off/pelumover" "$dir/on"
+  printf '[sessions]\nrecord=false\n' >"$dir/off/pelumover/pelumover.conf"
+  declare -A sum_cpu=([off]=0 [on]=0) sum_wall=([off]=0 [on]=0)
+  for v in off on on off; do
+    drive "$dir" env XDG_CONFIG_HOME="$dir/$v" ./pelumover
+    sum_cpu[$v]=$((sum_cpu[$v] + cpu))
+    sum_wall[$v]=$((sum_wall[$v] + wall))
+  done
   [ "$zoom" = 100 ] || brush="$brush@$zoom%"
-  rows+=("$brush $width $cpu $wall ${share:--}")
   zoom=100
+  for v in off on; do rows+=("$brush/$v $width $((sum_cpu[$v] / 2)) $((sum_wall[$v] / 2)) ${share:--}"); done
+  ratios+=("brush $brush at width $width: recorded/unrecorded CPU per move $(awk -v a="${sum_cpu[on]}" -v b="${sum_cpu[off]}" 'BEGIN { printf "%.3f", a / b }')")
 done
 yard1=$(yardstick full)
 bare1=$(yardstick)
@@ -170,3 +192,4 @@ for row in "${rows[@]}"; do
     printf "%-6s %-6s %-7d %-9s %-12.3f %-10.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, ms - bare, 100 * cpu / wall, s, limit, result
   }'
 done
+for r in "${ratios[@]}"; do echo "recording: $r"; done

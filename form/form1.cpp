@@ -91,7 +91,7 @@ void Form1::startup() {
     st.wy = Num::single(config_.twipsPerPixelY);
     st.strParent = config_.folder.isEmpty() ? QDir::currentPath() : config_.folder;
 
-    const QString from = settingsReadPath();
+    const QString from = config_.startSettings ? *config_.startSettings : settingsReadPath();
     const Settings s = from.isEmpty() ? defaultSettings() : readSettingsFile(from);
     st.vals[kRed] = s.field[0];
     st.vals[kGreen] = s.field[1];
@@ -144,6 +144,10 @@ void Form1::memoryRanOut() {
 }
 
 void Form1::mouseDown(int, int, float x, float y) {
+    entry({FormInput::Down, x, y, 0, 0, {}, nullptr}, [&] { mouseDownWork(x, y); });
+}
+
+void Form1::mouseDownWork(float x, float y) {
     guarded([&] {
         Canvas cv = canvas();
         // A stroke still drawing its tail ends as a step; waiting text is a step of its own.
@@ -160,6 +164,10 @@ void Form1::mouseDown(int, int, float x, float y) {
 }
 
 void Form1::mouseMove(int, int, float x, float y) {
+    entry({FormInput::Move, x, y, 0, 0, {}, nullptr}, [&] { mouseMoveWork(x, y); });
+}
+
+void Form1::mouseMoveWork(float x, float y) {
     guarded([&] {
         Canvas cv = canvas();
         if (st.drawing) history_.open(surf, st);
@@ -169,6 +177,10 @@ void Form1::mouseMove(int, int, float x, float y) {
 }
 
 void Form1::mouseUp(int, int, float x, float y) {
+    entry({FormInput::Up, x, y, 0, 0, {}, nullptr}, [&] { mouseUpWork(x, y); });
+}
+
+void Form1::mouseUpWork(float x, float y) {
     guarded([&] {
         Canvas cv = canvas();
         strokeMouseUp(cv, x, y);
@@ -177,6 +189,10 @@ void Form1::mouseUp(int, int, float x, float y) {
 }
 
 void Form1::openFile(const QString& path) {
+    entry({FormInput::Open, 0, 0, 0, 0, {}, &path}, [&] { openFileWork(path); });
+}
+
+void Form1::openFileWork(const QString& path) {
     guarded([&] {
         Canvas cv = canvas();
         history_.close(surf, st);
@@ -190,31 +206,35 @@ void Form1::openFile(const QString& path) {
 
 bool Form1::undo() {
     bool done = false;
-    guarded([&] { done = history_.undo(surf, st); });
+    entry({FormInput::Undo, 0, 0, 0, 0, {}, nullptr}, [&] { guarded([&] { done = history_.undo(surf, st); }); });
     return done;
 }
 
 bool Form1::redo() {
     bool done = false;
-    guarded([&] { done = history_.redo(surf, st); });
+    entry({FormInput::Redo, 0, 0, 0, 0, {}, nullptr}, [&] { guarded([&] { done = history_.redo(surf, st); }); });
     return done;
 }
 
 void Form1::clickCommand1() {
-    guarded([&] {
-        Canvas cv = canvas();
-        confirmTextEntry(cv);
+    entry({FormInput::Command1, 0, 0, 0, 0, {}, nullptr}, [&] {
+        guarded([&] {
+            Canvas cv = canvas();
+            confirmTextEntry(cv);
+        });
     });
 }
 
 MenuResult Form1::clickMenu(std::string_view item) {
     const Command* c = findCommand(item);
     if (!c) return MenuResult::Unknown;
-    switch (c->move) {
-    case HistoryMove::Undo: undo(); break;
-    case HistoryMove::Redo: redo(); break;
-    case HistoryMove::None: runCommand(*c); break;
-    }
+    entry({FormInput::Menu, 0, 0, 0, 0, c->name, nullptr}, [&] {
+        switch (c->move) {
+        case HistoryMove::Undo: undo(); break;
+        case HistoryMove::Redo: redo(); break;
+        case HistoryMove::None: runCommand(*c); break;
+        }
+    });
     return MenuResult::Done;
 }
 
@@ -244,6 +264,16 @@ void Form1::takeFileMarks() {
 }
 
 bool Form1::mayClose() {
+    // Only a close that did not happen is an input to tell: the session goes on after it.
+    const bool outer = depth_++ == 0;
+    if (outer && tap_) tap_->entering(*this);
+    const bool may = mayCloseWork();
+    --depth_;
+    if (outer && tap_ && !may) tap_->took(*this, {FormInput::CloseCancelled, 0, 0, 0, 0, {}, nullptr});
+    return may;
+}
+
+bool Form1::mayCloseWork() {
     // What a stroke has drawn so far is a step, as for undo.
     guarded([&] { history_.close(surf, st); });
     if (!pictureChanged()) return true;

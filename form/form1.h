@@ -33,6 +33,31 @@ struct FormConfig {
     // Whether the program's folder takes the settings file; unset: whether
     // the file system lets this user write there.
     std::optional<bool> folderWritable;
+    // A settings file start-up reads in place of the usual one (an empty
+    // path: none, the defaults); close still writes the usual one.
+    std::optional<QString> startSettings;
+};
+
+class Form1;
+
+// One input from outside as it reached the form.
+struct FormInput {
+    enum Kind { Down, Move, Up, Slider, Text, Command1, Menu, Open, Undo, Redo, CloseCancelled };
+    Kind kind;
+    float x = 0, y = 0;             // Down, Move, Up
+    int channel = 0, pos = 0;       // Slider
+    std::string_view item;          // Menu
+    const QString* text = nullptr;  // Text, Open
+};
+
+// Told of every input that reaches the form from outside: once before the
+// form takes it and once after. An input the form hands on to its own entry
+// points (the menu's undo) is told once, as the outer one.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    virtual void entering(const Form1& form) = 0;
+    virtual void took(const Form1& form, const FormInput& input) = 0;
 };
 
 // The user's configuration folder of the program: $XDG_CONFIG_HOME/pelumover,
@@ -82,8 +107,12 @@ public:
     void mouseUp(int button, int shift, float x, float y);
 
     // The user moved slider c (1 red, 2 green, 3 blue) to pos.
-    void userMovedSlider(int c, int pos) { ctl.setSlider(c, pos); }
-    void setText1(const QString& text) { ctl.text1 = text; }
+    void userMovedSlider(int c, int pos) {
+        entry({FormInput::Slider, 0, 0, c, pos, {}, nullptr}, [&] { ctl.setSlider(c, pos); });
+    }
+    void setText1(const QString& text) {
+        entry({FormInput::Text, 0, 0, 0, 0, {}, &text}, [&] { ctl.text1 = text; });
+    }
     void clickCommand1();
 
     // Runs the menu item of that name through the command table.
@@ -118,7 +147,33 @@ public:
 
     Canvas canvas() { return Canvas{st, surf, ctl, rnd, clock_, dialog_, box_, *clipboard_}; }
 
+    // Who is told of each input; none by default.
+    void setInputTap(InputTap* tap) { tap_ = tap; }
+
 private:
+    // Runs an entry point's work and tells the tap, when this is the outer entry.
+    template <class Work>
+    void entry(const FormInput& input, Work&& work) {
+        const bool outer = depth_++ == 0;
+        if (outer && tap_) tap_->entering(*this);
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        };
+        {
+            Leave leave{depth_};
+            work();
+        }
+        if (outer && tap_) tap_->took(*this, input);
+    }
+    InputTap* tap_ = nullptr;
+    int depth_ = 0;
+    void mouseDownWork(float x, float y);
+    void mouseMoveWork(float x, float y);
+    void mouseUpWork(float x, float y);
+    void openFileWork(const QString& path);
+    bool mayCloseWork();
+
     // Steps end when the stroke does, after any event.
     bool programFolderWritable() const;
     // Runs an entry point's work; when memory runs out on the way, the work

@@ -2,12 +2,17 @@
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
 #include "gui/translations.h"
+#include "session/recorder.h"
+#include "session/session_folder.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +103,26 @@ int optionsExit(int argc, char** argv) {
     return -1;
 }
 
+// What the program's own configuration file says about recording sessions.
+struct SessionSettings {
+    bool record = true;
+    pm::SessionBudget budget;
+};
+
+SessionSettings sessionSettings(const QString& configFile) {
+    SessionSettings s;
+    if (configFile.isEmpty()) return s;
+    const QSettings conf(configFile, QSettings::IniFormat);
+    s.record = conf.value(QStringLiteral("sessions/record"), true).toBool();
+    s.budget.days = std::max(0, conf.value(QStringLiteral("sessions/days"), s.budget.days).toInt());
+    const qint64 mb = conf.value(QStringLiteral("sessions/megabytes"), s.budget.bytes >> 20).toLongLong();
+    s.budget.bytes = std::max<qint64>(0, mb) << 20;
+    return s;
+}
+
+// The question after a session that did not end by closing: Yes/No with the question icon.
+constexpr int kRecoverQuestion = 36;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,14 +157,49 @@ int main(int argc, char** argv) {
     cfg.folderWritable = pm::programFolderTakesSettings(cfg.folder, QStringLiteral(PELUMOVER_INSTALL_MARKER));
     // The file dialog starts where the last file was opened or saved.
     dialog.keepFolderIn(pm::programConfigFile(cfg.configFolder));
-    pm::Form1 form(cfg, clock, dialog, box);
     pm::QtClipboard clipboard;
-    form.setClipboard(clipboard);
+
+    // Every session is recorded, unless the configuration says not to; one
+    // that did not end by closing may be brought back.
+    const SessionSettings sessionConf = sessionSettings(pm::programConfigFile(cfg.configFolder));
+    const QString sessions =
+        sessionConf.record ? pm::sessionsFolder(qEnvironmentVariable("XDG_STATE_HOME"), QDir::homePath()) : QString();
+    pm::Recorder recorder(clock, dialog, box, clipboard);
+    // A recording that cannot go on is told once, from the event loop, over
+    // the window; the painting goes on.
+    recorder.setNotice([&parent](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp, [&parent, text] { QMessageBox::warning(parent, QStringLiteral("Pelumover"), text); },
+            Qt::QueuedConnection);
+    });
+    QString recover;
+    if (!sessions.isEmpty() && QDir().mkpath(sessions)) {
+        pm::pruneSessions(sessions, sessionConf.budget, QDateTime::currentDateTime());
+        recover = pm::sessionToRecover(sessions);
+        if (!recover.isEmpty() &&
+            !box.askYesNo(QString::fromUtf8("前回の作業は正しく終了しませんでした。前回の絵を復元しますか。"),
+                          kRecoverQuestion))
+            recover.clear();
+    }
+    if (!recover.isEmpty()) {
+        // The settings that session started with, so its strokes come back as they were.
+        const QString read = QDir(recover).filePath(QLatin1String(pm::kSessionSettings));
+        cfg.startSettings = QFileInfo::exists(read) ? read : QString();
+    }
+    const bool recording = !sessions.isEmpty();
+    pm::Form1 form(cfg, recording ? recorder.clock() : clock, recording ? recorder.dialog() : dialog,
+                   recording ? recorder.box() : box);
+    form.setClipboard(recording ? recorder.clipboard() : clipboard);
     form.startup();
+    if (recording) recorder.begin(sessions, form, cfg.startSettings ? *cfg.startSettings : form.settingsReadPath());
 
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.setOpenHandler([&dialog](const QString& file) { dialog.remember(file); });
+    win.setCloseHandler([&recorder] {
+        recorder.finish(true);
+        QCoreApplication::exit(0);
+    });
     // A Wayland compositor places windows itself and tells no program its
     // frame, so the frame cannot be fitted over the screen as under X.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) win.maximiseOnScreen();
@@ -153,6 +213,19 @@ int main(int argc, char** argv) {
         manager.release();
     });
     win.show();
+    if (!recover.isEmpty()) {
+        // The session comes back in the window, under a progress bar when it
+        // takes over half a second; the bar keeps input away from the window.
+        QProgressDialog progress(QString::fromUtf8("前回の絵を復元しています…"), QString(), 0, 1000, &win);
+        progress.setWindowTitle(QStringLiteral("Pelumover"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        recorder.replay(form, recover, [&progress](qint64 done, qint64 total) {
+            progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
+        });
+        win.sync();
+        win.view()->update();
+    }
     // A picture named on the command line opens once the window manager has
     // framed the window, so the window stays framed as on a plain start
     // (under Wayland, where nothing is fitted, at once).

@@ -80,7 +80,11 @@ w_start() {
   shift 2
   : >"$work/app.log"
   rm -rf "$work/config"
-  (cd "$dir" && exec env QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client XDG_CONFIG_HOME="$work/config" ./pelumover "$@" >"$work/app.log" 2>&1) &
+  # Each start records its session in a folder of its own, so a program
+  # stopped by a test is never offered back to the next start.
+  w_starts=$((${w_starts:-0} + 1))
+  (cd "$dir" && exec env QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client XDG_CONFIG_HOME="$work/config" \
+    XDG_STATE_HOME="$work/state/$w_starts" ./pelumover "$@" >"$work/app.log" 2>&1) &
   app=$!
   pids+=($app)
   for _ in $(seq 100); do

@@ -78,7 +78,11 @@ x_session() {
 x_start() {
   local failed=$1 dir=$2 info
   shift 2
-  (cd "$dir" && exec "$@" >>"$work/app.log" 2>&1) &
+  # Each start records its session in a folder of its own (under $x_state,
+  # default $work/state), so a program stopped by a test is never offered
+  # back to the next start.
+  x_starts=$((${x_starts:-0} + 1))
+  (cd "$dir" && export XDG_STATE_HOME="${x_state:-$work/state}/$x_starts" && exec "$@" >>"$work/app.log" 2>&1) &
   app=$!
   pids+=($app)
   wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelumover1\.3$' | head -1) || "$failed" "no window"

@@ -34,6 +34,7 @@ chmod 755 "$base" "$base/app"
 chmod 555 "$base/readonly" "$base/config"
 chmod 777 "$base/mine" "$base/home"
 export HOME=$base/home XDG_CONFIG_HOME=$base/config
+x_state=$base/home/state  # the sessions, where that user can write
 # The program's own folder is not this user's to write either, so the
 # settings go to the read-only configuration folder.
 x_start fail "$base/app" "${as_user[@]}" ./pelumover

@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "files/image_file.h"
 #include "files/picture_files.h"
+#include "session/session_folder.h"
 #include "video/script_lines.h"
 #include "video/timelapse.h"
 
@@ -12,7 +13,10 @@
 #include <QImage>
 
 #include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -248,8 +252,20 @@ public:
     // Runs one line; false once the script has closed the form.
     bool line(const std::string& raw);
     const QImage& picture() const { return form_.surf.image(); }
+    // The folder a recorded session's own paths (pictures/...) are read from.
+    void setSessionFolder(const QString& dir) { sessionFolder_ = dir; }
+    Form1& form() { return form_; }
 
 private:
+    QString sessionPath(const std::string& p) const { return pm::sessionPath(sessionFolder_, p); }
+    // The client area takes a new size, as when the window is resized.
+    void client(const Line& l) {
+        long long w = whole(l.w[1]), h = whole(l.w[2]);
+        if (w < 1 || h < 1 || w > 16384 || h > 16384)
+            throw ScriptError("client needs a width and a height, each 1 to 16384");
+        form_.surf.scaleWidth = static_cast<int>(w);
+        form_.surf.scaleHeight = static_cast<int>(h);
+    }
     void mouse(const Line& l) {
         const float x = toCoordinate(number(l.w[1])), y = toCoordinate(number(l.w[2]));
         if (l.w[0] == "down") form_.mouseDown(1, 0, x, y);
@@ -284,7 +300,7 @@ private:
     void button(const Line&) { form_.clickCommand1(); }
     void dialog(const Line& l) {
         if (l.rest.empty()) throw ScriptError("dialog needs a path or cancel");
-        dialog_.answers.push_back(l.rest == "cancel" ? QString() : QString::fromStdString(l.rest));
+        dialog_.answers.push_back(l.rest == "cancel" ? QString() : sessionPath(l.rest));
     }
     void confirm(const Line& l) {
         const std::string& a = l.w[1];
@@ -334,7 +350,7 @@ private:
             return;
         }
         if (l.rest.empty()) throw ScriptError("clipboard needs a path, save PATH or clear");
-        std::optional<QByteArray> bytes = pictureFileBytes(QString::fromStdString(l.rest));
+        std::optional<QByteArray> bytes = pictureFileBytes(sessionPath(l.rest));
         if (!bytes) throw ScriptError("cannot read " + quoted(l.rest));
         clipboard_ = {};
         clipboard_.data = std::move(*bytes);
@@ -359,6 +375,7 @@ private:
     HeldClipboard clipboard_;  // what the script or "画像コピー" put there
     Form1 form_;
     bool closed_ = false;
+    QString sessionFolder_;
 };
 
 const ScriptCommand Runner::kCommands[] = {
@@ -380,6 +397,7 @@ const ScriptCommand Runner::kCommands[] = {
     {"undo", 0, &Runner::undo},
     {"redo", 0, &Runner::redo},
     {"clipboard", kRestOfLine, &Runner::clipboard},
+    {"client", 2, &Runner::client},
 };
 
 bool Runner::line(const std::string& raw) {
@@ -407,6 +425,7 @@ public:
     RunnerPlayer(std::ostream& out, std::ostream& err, const FormConfig& config) : runner_(out, err, config) {}
     bool line(const std::string& text) override { return runner_.line(text); }
     const QImage& picture() const override { return runner_.picture(); }
+    Runner& runner() { return runner_; }
 
 private:
     Runner runner_;
@@ -446,7 +465,8 @@ int usage(const std::string& why) {
     std::cerr << "pelumover-script: " << why << "\n"
               << "usage: pelumover-script [--screen W H] [--client W H] [--tpp N] [--dir DIR] [SCRIPT]\n"
               << "       [--timelapse OUT.mp4|.webm|.webp|.gif [--seconds S] [--fps N] [--size WxH]]\n"
-              << "       [--brush N] [--mode M] [--width W]\n";
+              << "       [--brush N] [--mode M] [--width W]\n"
+              << "       pelumover-script --replay SESSION [--save PATH] [video and re-brush options] [SCRIPT]\n";
     return 2;
 }
 
@@ -455,8 +475,14 @@ struct VideoRequest {
     std::optional<TimelapseOptions> timelapse;
     TimelapseOptions options;
     Rebrush rebrush;
+    bool progress = false;  // the progress bar even where standard error is no terminal
     bool any() const { return timelapse || rebrush.any(); }
 };
+
+// Set by SIGINT or SIGTERM while a video is written, so that the video is
+// abandoned cleanly: no half-written file is left behind.
+std::atomic<bool> timelapseCancelled{false};
+extern "C" void cancelTimelapse(int) { timelapseCancelled.store(true); }
 
 // A number of seconds: finite and above 0.
 bool parseSeconds(const char* s, double& v) {
@@ -530,19 +556,36 @@ void showProgress(const TimelapseProgress& p) {
     std::fflush(stderr);
 }
 
-// A script run with its brush, mode or width swapped, or into a time-lapse.
-int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest& v) {
-    std::vector<std::string> lines;
+// Writes the picture to path, PNG or BMP by its extension; false (with the
+// reason told) when it cannot be written.
+bool savePicture(const QImage& picture, const std::string& savePath) {
+    const QString path = QString::fromLocal8Bit(savePath.c_str());
+    const char* format = path.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP" : "PNG";
+    const QString e = writeImageFile(picture, path, format);
+    if (e.isEmpty()) return true;
+    std::cerr << "pelumover-script: " << e.toStdString() << "\n";
+    return false;
+}
+
+// Reads every line of in; false (with the error told) for one too long.
+bool readAllLines(std::istream& in, std::vector<std::string>& lines) {
     std::string text;
     for (long n = 1;; ++n) {
         const Read got = readLine(in, text);
-        if (got == Read::End) break;
+        if (got == Read::End) return true;
         if (got == Read::TooLong) {
             std::cerr << "line " << n << ": longer than " << kMaxLineBytes << " bytes\n";
-            return 2;
+            return false;
         }
         lines.push_back(text);
     }
+}
+
+// A script run with its brush, mode or width swapped, or into a time-lapse;
+// a recorded session's own paths (pictures/...) are read from sessionFolder.
+// The picture is written to savePath at the end, when one is given.
+int runVideoRequest(const std::vector<std::string>& lines, const FormConfig& cfg, const VideoRequest& v,
+                    const QString& sessionFolder = {}, const std::string& savePath = {}) {
     std::optional<RunnerPlayer> player;
     try {
         player.emplace(std::cout, std::cerr, cfg);
@@ -550,6 +593,7 @@ int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest&
         std::cerr << "pelumover-script: " << e.what() << "\n";
         return 2;
     }
+    player->runner().setSessionFolder(sessionFolder);
     if (!v.timelapse) {
         // The chosen items first, then the script with its own choices swapped.
         long n = 0;
@@ -564,19 +608,101 @@ int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest&
             std::cerr << "line " << n << ": " << e.what() << "\n";
             return 2;
         }
-        std::cout.flush();
-        return 0;
+    } else {
+        std::signal(SIGINT, cancelTimelapse);
+        std::signal(SIGTERM, cancelTimelapse);
+        const bool terminal = v.progress || isatty(STDERR_FILENO) == 1;
+        const TimelapseResult r = renderTimelapse(lines, *player, v.options,
+                                                  terminal ? std::function<void(const TimelapseProgress&)>(showProgress)
+                                                           : std::function<void(const TimelapseProgress&)>(),
+                                                  &timelapseCancelled);
+        if (!r.ok) {
+            std::cout.flush();
+            if (terminal) std::fputc('\n', stderr);
+            if (r.cancelled) {
+                std::cerr << "pelumover-script: the video was cancelled\n";
+                return 1;
+            }
+            std::cerr << r.error.toStdString() << "\n";
+            // A script line that cannot run is the script's fault, as without a video.
+            return r.error.startsWith("line ") ? 2 : 1;
+        }
     }
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    const TimelapseResult r = renderTimelapse(lines, *player, v.options,
-                                              terminal ? std::function<void(const TimelapseProgress&)>(showProgress)
-                                                       : std::function<void(const TimelapseProgress&)>());
     std::cout.flush();
-    if (r.ok) return 0;
-    if (terminal) std::fputc('\n', stderr);
-    std::cerr << r.error.toStdString() << "\n";
-    // A script line that cannot run is the script's fault, as without a video.
-    return r.error.startsWith("line ") ? 2 : 1;
+    if (!savePath.empty() && !savePicture(player->picture(), savePath)) return 2;
+    return 0;
+}
+
+int runVideoRequest(std::istream& in, const FormConfig& cfg, const VideoRequest& v) {
+    std::vector<std::string> lines;
+    if (!readAllLines(in, lines)) return 2;
+    return runVideoRequest(lines, cfg, v);
+}
+
+// Runs the lines of in through r; false (with the error told) when one fails.
+bool runLines(Runner& r, std::istream& in, std::ostream& out, std::ostream& err, bool& more) {
+    std::string text;
+    for (long n = 1; more; ++n) {
+        const Read got = readLine(in, text);
+        if (got == Read::End) break;
+        if (got == Read::TooLong) {
+            out.flush();
+            err << "line " << n << ": longer than " << kMaxLineBytes << " bytes\n";
+            return false;
+        }
+        try {
+            more = r.line(text);
+        } catch (const ScriptError& e) {
+            out.flush();
+            err << "line " << n << ": " << e.what() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Replays the session in folder dir: its script, then the lines of more
+// (when given), then writes the picture to savePath (when given); or, with
+// video or re-brush options, the session's script through them. The
+// settings file of the session is read from a copy, so nothing is written
+// into the session's folder.
+int replaySession(const QString& dir, FormConfig cfg, std::istream* more, const std::string& savePath,
+                  const VideoRequest& video) {
+    std::optional<std::string> read = readSessionScript(dir);
+    if (!read) return usage("cannot read the session " + quoted(dir.toStdString()));
+    std::string all = std::move(*read);
+    for (size_t p = 0; p < all.size() && all[p] == '#';) {
+        const size_t e = all.find('\n', p);
+        if (!readSessionHeader(std::string_view(all).substr(p, e - p), cfg))
+            return usage("the session's header cannot be read");
+        p = e + 1;
+    }
+    const ReplayFolder scratch(dir);
+    if (scratch.path().isEmpty()) return usage("no scratch folder for the replay");
+    cfg.folder = scratch.path();
+    if (video.any()) {
+        if (more) return usage("a SCRIPT after --replay does not go with --timelapse, --brush, --mode or --width");
+        std::istringstream in(std::move(all));
+        std::vector<std::string> lines;
+        if (!readAllLines(in, lines)) return 2;
+        return runVideoRequest(lines, cfg, video, dir, savePath);
+    }
+    std::optional<Runner> r;
+    try {
+        r.emplace(std::cout, std::cerr, cfg);
+    } catch (const ScriptError& e) {
+        std::cerr << "pelumover-script: " << e.what() << "\n";
+        return 2;
+    }
+    r->setSessionFolder(dir);
+    std::istringstream in(std::move(all));
+    bool going = true;
+    if (!runLines(*r, in, std::cout, std::cerr, going)) return 2;
+    r->setSessionFolder({});
+    if (more && going && !runLines(*r, *more, std::cout, std::cerr, going)) return 2;
+    std::cout.flush();
+    if (!savePath.empty() && !savePicture(r->form().surf.image(), savePath)) return 2;
+    return 0;
 }
 
 }  // namespace
@@ -641,12 +767,17 @@ int scriptMain(int argc, char** argv) {
     QGuiApplication app(qargc, argv);
 
     FormConfig cfg;
-    std::string script;
+    std::string script, replay, savePath;
     VideoRequest video;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (const int v = videoOption(argc, argv, i, video); v >= 0) {
             if (v > 0) return v;
+        } else if (a == "--progress") {
+            video.progress = true;
+        } else if (a == "--replay" || a == "--save") {
+            if (i + 1 >= argc) return usage(a + " needs a path");
+            (a == "--replay" ? replay : savePath) = argv[++i];
         } else if (a == "--screen" || a == "--client") {
             int w = 0, h = 0;
             if (i + 2 >= argc || !parseInt(argv[i + 1], w, kMaxSide) || !parseInt(argv[i + 2], h, kMaxSide))
@@ -679,9 +810,19 @@ int scriptMain(int argc, char** argv) {
     if (video.timelapse) {
         if (const QString why = checkTimelapseOptions(video.options); !why.isEmpty()) return usage(why.toStdString());
     } else if (video.options.width || video.options.seconds != TimelapseOptions{}.seconds ||
-               video.options.fps != TimelapseOptions{}.fps) {
-        return usage("--seconds, --fps and --size go with --timelapse");
+               video.options.fps != TimelapseOptions{}.fps || video.progress) {
+        return usage("--seconds, --fps, --size and --progress go with --timelapse");
     }
+    if (!replay.empty()) {
+        const QString dir = sessionFolderOf(QString::fromLocal8Bit(replay.c_str()));
+        if (dir.isEmpty()) return usage("no session at " + quoted(replay));
+        if (script.empty()) return replaySession(dir, cfg, nullptr, savePath, video);
+        if (script == "-") return replaySession(dir, cfg, &std::cin, savePath, video);
+        std::ifstream more(script);
+        if (!more) return usage("cannot read " + quoted(script));
+        return replaySession(dir, cfg, &more, savePath, video);
+    }
+    if (!savePath.empty()) return usage("--save goes with --replay");
     if (script.empty() || script == "-")
         return video.any() ? runVideoRequest(std::cin, cfg, video) : runScript(std::cin, std::cout, std::cerr, cfg);
     std::ifstream f(script);
