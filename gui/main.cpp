@@ -1,6 +1,7 @@
 #include "form/form1.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
+#include "gui/timelapse_export.h"
 #include "gui/translations.h"
 #include "session/recorder.h"
 #include "session/session_folder.h"
@@ -25,6 +26,9 @@
 #include <string_view>
 
 namespace {
+
+// The progress of a session brought back.
+const char kRestoring[] = QT_TRANSLATE_NOOP("Window", "前回の絵を復元しています…");
 
 // The picture named on the command line, as an absolute path; empty when
 // none is named. "--" ends the options, so a name may start with "-".
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
     // the window; the painting goes on.
     recorder.setNotice([&parent](const QString& text) {
         QMetaObject::invokeMethod(
-            qApp, [&parent, text] { QMessageBox::warning(parent, QStringLiteral("Pelumover"), text); },
+            qApp, [&parent, text] { QMessageBox::warning(parent, QStringLiteral("Pelumover"), pm::boxText(text)); },
             Qt::QueuedConnection);
     });
     QString recover;
@@ -177,7 +181,8 @@ int main(int argc, char** argv) {
         pm::pruneSessions(sessions, sessionConf.budget, QDateTime::currentDateTime());
         recover = pm::sessionToRecover(sessions);
         if (!recover.isEmpty() &&
-            !box.askYesNo(QString::fromUtf8("前回の作業は正しく終了しませんでした。前回の絵を復元しますか。"),
+            !box.askYesNo(QString::fromUtf8(QT_TRANSLATE_NOOP(
+                              "Box", "前回の作業は正しく終了しませんでした。前回の絵を復元しますか。")),
                           kRecoverQuestion))
             recover.clear();
     }
@@ -196,6 +201,17 @@ int main(int argc, char** argv) {
     pm::MainWindow win(form, tpp, scale);
     parent = &win;  // NOLINT(clang-analyzer-deadcode.DeadStores): the dialog and the box hold parent by reference
     win.setOpenHandler([&dialog](const QString& file) { dialog.remember(file); });
+    // The time-lapse asks through the window's own dialog and boxes: its
+    // answers are no input of the session's, so they are not recorded.
+    QString lastTimelapse;
+    win.setTimelapseHandler([&win, &recorder, &dialog, &box, &lastTimelapse] {
+        const QString session = recorder.flush() ? recorder.sessionDir() : QString();
+        const QString runner =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pelumover-script"));
+        if (const QString written = pm::saveTimelapse(&win, session, runner, dialog, box, lastTimelapse);
+            !written.isEmpty())
+            lastTimelapse = written;
+    });
     win.setCloseHandler([&recorder] {
         recorder.finish(true);
         QCoreApplication::exit(0);
@@ -216,7 +232,7 @@ int main(int argc, char** argv) {
     if (!recover.isEmpty()) {
         // The session comes back in the window, under a progress bar when it
         // takes over half a second; the bar keeps input away from the window.
-        QProgressDialog progress(QString::fromUtf8("前回の絵を復元しています…"), QString(), 0, 1000, &win);
+        QProgressDialog progress(QCoreApplication::translate("Window", kRestoring), QString(), 0, 1000, &win);
         progress.setWindowTitle(QStringLiteral("Pelumover"));
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(500);

@@ -35,6 +35,8 @@ namespace pm {
 
 namespace {
 
+const char kTimelapseCaption[] = QT_TRANSLATE_NOOP("Menu", "タイムラプス保存");
+
 QRect twipRect(double l, double t, double w, double h, double tpp) {
     return QRect(qRound(l / tpp), qRound(t / tpp), qRound(w / tpp), qRound(h / tpp));
 }
@@ -211,6 +213,17 @@ void MainWindow::buildMenus() {
         actions_[name] = a;
         if (c.checked) marked_.push_back({&c, a, false});
     }
+    // The time-lapse of the session works on the recording, which only the
+    // window has, so it is the window's own item, after the table's.
+    menus[0]->addSeparator();
+    timelapseItem_ = menus[0]->addAction(menuCaption("mnu", QString::fromUtf8(kTimelapseCaption)));
+    timelapseItem_->setObjectName(QStringLiteral("timelapse"));
+    timelapseItem_->setEnabled(false);
+    connect(timelapseItem_, &QAction::triggered, this, [this] {
+        if (closed_ || !onTimelapse_) return;
+        userActed();
+        onTimelapse_();
+    });
     // Greyed as the history stands when the menu opens, as well as after each step.
     connect(menus[0], &QMenu::aboutToShow, this, &MainWindow::syncHistoryItems);
     QMenu *brushMenu = nullptr, *filterMenu = nullptr;
@@ -219,6 +232,11 @@ void MainWindow::buildMenus() {
         if (menuTitles()[i].name == "gazou") filterMenu = menus[i];
     }
     if (brushMenu && filterMenu) new MenuIcons(form_, brushMenu, filterMenu, actions_, this);
+}
+
+void MainWindow::setTimelapseHandler(std::function<void()> h) {
+    onTimelapse_ = std::move(h);
+    if (timelapseItem_) timelapseItem_->setEnabled(static_cast<bool>(onTimelapse_));
 }
 
 void MainWindow::syncHistoryItems() {

@@ -41,6 +41,8 @@ public:
     // Runs after the settings file is written on close; the default leaves
     // the event loop.
     void setCloseHandler(std::function<void()> h) { onClosed_ = std::move(h); }
+    // What "タイムラプス保存" does; until one is set, the item is greyed.
+    void setTimelapseHandler(std::function<void()> h);
     // Runs after each openFile, with the file's name.
     void setOpenHandler(std::function<void(const QString&)> h) { onOpened_ = std::move(h); }
 
@@ -129,6 +131,8 @@ private:
     bool marksMayDiffer_ = true;
     int shownSwatch_ = -1;
     std::function<void()> onClosed_;
+    std::function<void()> onTimelapse_;
+    QAction* timelapseItem_ = nullptr;
     std::function<void(const QString&)> onOpened_;
     bool syncing_ = false;
     bool closed_ = false;

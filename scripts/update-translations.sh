@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lupdate=${LUPDATE:-$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)}
 sources=()
-for d in base surface model engine brushes filters files stroke commands undo form gui; do sources+=("$root/$d"); done
+for d in base surface model engine brushes filters files stroke commands undo form session gui; do sources+=("$root/$d"); done
 shopt -s nullglob
 files=("$root"/translations/*.ts)
 [ ${#files[@]} -gt 0 ] || { echo "update-translations: no translations/*.ts" >&2; exit 1; }

@@ -161,7 +161,8 @@ MessageBox& Recorder::box() { return services_->box; }
 Clipboard& Recorder::clipboard() { return services_->clipboard; }
 
 QString Recorder::noticeText() {
-    return QString::fromUtf8("作業の記録を保存できないため、記録を止めました。描画はこのまま続けられます。");
+    return QString::fromUtf8(
+        QT_TRANSLATE_NOOP("Box", "作業の記録を保存できないため、記録を止めました。描画はこのまま続けられます。"));
 }
 
 void Recorder::fail(const QString& why) {
@@ -192,6 +193,13 @@ bool Recorder::begin(const QString& sessionsFolder, Form1& form, const QString& 
     shownHeight_ = form.config().clientHeight < 0 ? form.config().screenHeight : form.config().clientHeight;
     form.setInputTap(this);
     return true;
+}
+
+bool Recorder::flush() {
+    if (!recording()) return false;
+    writer_->flushNow();
+    if (writer_->failed()) fail(writer_->failure());
+    return recording();
 }
 
 void Recorder::finish(bool closed) {

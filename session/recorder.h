@@ -41,6 +41,9 @@ public:
     void finish(bool closed);
     QString sessionDir() const { return dir_; }
     bool recording() const { return writer_ && !stopped_; }
+    // Writes what is buffered and waits for it, so the session's script on
+    // disk holds every input so far; false when nothing is being recorded.
+    bool flush();
 
     // Runs the script of a recorded session into the form, as the window
     // would have: every input through the form's entry points, every answer

@@ -88,16 +88,17 @@ kill -0 "$app" 2>/dev/null || fail "the program ended on Cancel"
 shot cancelled
 [ "$(painted cancelled)" -gt 100 ] || fail "the stroke is gone after Cancel"
 
-# Undo from the menu: "メニュー", then "元に戻す", the fourth item from its
-# bottom (above やり直し, 画像コピー and 画像貼り付け, 22 pixels each); the
-# screen shows the picture from before the stroke again.
+# Undo from the menu: "メニュー", then "元に戻す", the fifth item from its
+# bottom (above やり直し, 画像コピー and 画像貼り付け, 22 pixels each, and
+# タイムラプス保存 after a separator, 24 pixels); the screen shows the picture
+# from before the stroke again.
 xdotool mousemove $((cx + 20)) $((cy + 10)) sleep 0.2 click 1 sleep 0.5
 menu=$(x_box)
 [ -n "$menu" ] || fail "the menu does not open"
 read -r mx my mw mh < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
   /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
 shot menu
-xdotool mousemove $((mx + 30)) $((my + mh - 35 - 2 * 22)) sleep 0.3 click 1 sleep 0.5
+xdotool mousemove $((mx + 30)) $((my + mh - 35 - 2 * 22 - 24)) sleep 0.3 click 1 sleep 0.5
 xdotool mousemove $((cx + 800)) $((cy + 600)) sleep 0.3
 shot undone
 [ "$(painted undone)" -eq 0 ] || fail "the stroke is still on the screen after undo from the menu"

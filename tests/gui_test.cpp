@@ -5,6 +5,7 @@
 #include "gui/dirty_tiles.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
+#include "gui/timelapse_export.h"
 
 #include <QAction>
 #include <QApplication>
@@ -514,19 +515,28 @@ TEST_F(Window, UndoAndRedoKeysRewindThePictureButTheTextBoxKeepsItsOwnUndo) {
     EXPECT_EQ(form->surf.getPixel(160, 150), 0);
 }
 
-// "メニュー" ends with its edit group after a separator: undo, redo, copy and
+// "メニュー" has its edit group after a separator: undo, redo, copy and
 // paste, each showing its key; undo and redo are greyed while there is
-// nothing to undo or redo.
+// nothing to undo or redo. The window's own "タイムラプス保存" ends it, after
+// another separator, greyed while the window has nothing to make it from.
 TEST_F(Window, UndoAndRedoEndTheMenuGreyedWhenThereIsNothingToTake) {
     auto* mnu = win->menuBar()->findChild<QMenu*>(QStringLiteral("mnu"));
     ASSERT_NE(mnu, nullptr);
     const QList<QAction*> items = mnu->actions();
-    ASSERT_GE(items.size(), 5);
-    EXPECT_TRUE(items[items.size() - 5]->isSeparator());
-    EXPECT_EQ(items[items.size() - 4], win->action("undo"));
-    EXPECT_EQ(items[items.size() - 3], win->action("redo"));
-    EXPECT_EQ(items[items.size() - 2], win->action("copy"));
-    EXPECT_EQ(items.back(), win->action("paste"));
+    ASSERT_GE(items.size(), 7);
+    EXPECT_TRUE(items[items.size() - 7]->isSeparator());
+    EXPECT_EQ(items[items.size() - 6], win->action("undo"));
+    EXPECT_EQ(items[items.size() - 5], win->action("redo"));
+    EXPECT_EQ(items[items.size() - 4], win->action("copy"));
+    EXPECT_EQ(items[items.size() - 3], win->action("paste"));
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.back()->text(), QStringLiteral("タイムラプス保存"));
+    EXPECT_FALSE(items.back()->isEnabled());
+    int asked = 0;
+    win->setTimelapseHandler([&asked] { ++asked; });
+    EXPECT_TRUE(items.back()->isEnabled());
+    items.back()->trigger();
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(win->action("undo")->text(), QStringLiteral("元に戻す\tCtrl+Z"));
     EXPECT_EQ(win->action("redo")->text(), QStringLiteral("やり直し\tCtrl+Shift+Z"));
     EXPECT_EQ(win->action("copy")->text(), QStringLiteral("画像コピー\tCtrl+C"));
@@ -804,3 +814,19 @@ TEST(DirtyTiles, ScatteredDotsOfManyMovesStayApartAndATallMarkStaysOneRectangle)
 }
 
 }  // namespace
+
+// The time-lapse's written name: one of its video extensions is kept, in
+// any case; any other name gets ".mp4".
+TEST(TimelapseName, KeepsAVideoExtensionElseAddsMp4) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"/tmp/a", "/tmp/a.mp4"},
+        {"/tmp/a.webm", "/tmp/a.webm"},
+        {"/tmp/a.GIF", "/tmp/a.GIF"},
+        {"/tmp/a.webp", "/tmp/a.webp"},
+        {"/tmp/a.bmp", "/tmp/a.bmp.mp4"},
+        {"/tmp/v.mp4.d/a", "/tmp/v.mp4.d/a.mp4"},
+    };
+    for (const auto& [given, written] : cases)
+        EXPECT_EQ(pm::timelapseName(QString::fromUtf8(given)), QString::fromUtf8(written)) << given;
+}

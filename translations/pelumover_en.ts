@@ -39,6 +39,22 @@
         <source>メモリが足りないため、操作を完了できませんでした。</source>
         <translation>There was not enough memory to finish.</translation>
     </message>
+    <message>
+        <source>作業の記録を保存できないため、記録を止めました。描画はこのまま続けられます。</source>
+        <translation>The session record cannot be saved, so recording has stopped. You can go on painting.</translation>
+    </message>
+    <message>
+        <source>前回の作業は正しく終了しませんでした。前回の絵を復元しますか。</source>
+        <translation>The last session did not end properly. Bring back its picture?</translation>
+    </message>
+    <message>
+        <source>タイムラプスを保存できませんでした。%1</source>
+        <translation>The time-lapse could not be saved. %1</translation>
+    </message>
+    <message>
+        <source>作業の記録がないため、タイムラプスを保存できません。記録を有効にしてください。</source>
+        <translation>There is no session record, so no time-lapse can be saved. Switch recording on.</translation>
+    </message>
 </context>
 <context>
     <name>Brush</name>
@@ -296,6 +312,10 @@
         <source>webpファイル (*.webp)|*.webp|すべてのファイル (*.*)|*.*|</source>
         <translation>WebP files (*.webp)|*.webp|All files (*.*)|*.*|</translation>
     </message>
+    <message>
+        <source>mp4ファイル (*.mp4)|*.mp4|webmファイル (*.webm)|*.webm|webpファイル (*.webp)|*.webp|gifファイル (*.gif)|*.gif|すべてのファイル (*.*)|*.*|</source>
+        <translation>MP4 files (*.mp4)|*.mp4|WebM files (*.webm)|*.webm|WebP files (*.webp)|*.webp|GIF files (*.gif)|*.gif|All files (*.*)|*.*|</translation>
+    </message>
 </context>
 <context>
     <name>Filter</name>
@@ -510,6 +530,10 @@
         <source>画像貼り付け</source>
         <translation>Paste image</translation>
     </message>
+    <message>
+        <source>タイムラプス保存</source>
+        <translation>Save time-lapse</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>
@@ -528,6 +552,18 @@
     <message>
         <source>入力完了</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>タイムラプスを保存しています…</source>
+        <translation>Saving the time-lapse…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>前回の絵を復元しています…</source>
+        <translation>Bringing back the last picture…</translation>
     </message>
 </context>
 </TS>
