@@ -43,6 +43,7 @@ trap 'rm -rf "$work"' EXIT
 # The picture: wide strokes of a few brushes and colours over the screen.
 {
   for s in "0 40 200 40 40" "9 100 40 90 210" "3 20 30 170 70" "28 60 250 200 20" "33 30 120 60 160"; do
+    # shellcheck disable=SC2086 # the words of one stroke
     set -- $s
     printf 'menu fu%s\nmenu f%s\nslider 1 %s\nslider 2 %s\nslider 3 %s\n' "$2" "$1" "$3" "$4" "$5"
     for k in 0 1 2; do
