@@ -225,4 +225,28 @@ TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
     EXPECT_EQ(shared, sharedBefore);
 }
 
+// Where the tile copier has copied the tiles since the last step, a write
+// reaching every tile takes those copies instead of copying the image.
+TEST(UndoJournalWholeImage, AWriteReachingEveryTileTakesTheCopiesWhereTheyAreMade) {
+    pm::Surface s(kW, kH);
+    s.replaceImage(pattern(kW, kH));
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    (void)journal.take();
+    journal.settleShadow();
+    const QImage before = s.image().copy();
+    journal.start();
+    pm::PixelRows rows = s.writeRows(QRect(1, 1, kW - 1, kH - 1));
+    rows.row(kH - 1)[kW - 1] ^= 0x00ffffffu;
+    const pm::WriteJournal j = journal.take();
+    const bool copied = settledCopies(kTiles) == kTiles;
+    EXPECT_EQ(j.replaced.has_value(), !copied);
+    EXPECT_EQ(j.tiles.size(), copied ? static_cast<std::size_t>(kTiles) : 0u);
+    for (const pm::SavedTile& t : j.tiles)
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x)
+                ASSERT_EQ(t.px[static_cast<std::size_t>(y * t.w + x)], before.pixel(t.x + x, t.y + y));
+}
+
 }  // namespace

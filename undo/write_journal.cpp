@@ -160,8 +160,11 @@ void SurfaceJournal::saveTiles(int x0, int y0, int x1, int y1) {
     const int tx0 = x0 / kTile, tx1 = x1 / kTile, ty0 = y0 / kTile, ty1 = y1 / kTile;
     // A first write that reaches every tile (a filter's box leaves out the
     // first row and column) would keep the whole image tile by tile: one
-    // copy of the image is cheaper, and is packed as one.
-    if (kept_.tiles.empty() && tx0 == 0 && ty0 == 0 && tx1 == (w - 1) / kTile && ty1 == (h - 1) / kTile) {
+    // copy of the image is cheaper, and is packed as one. Not when the tile
+    // copier has most tiles copied already: taking its copies costs nothing.
+    const bool wholeBox = x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1;
+    const bool everyTile = tx0 == 0 && ty0 == 0 && tx1 == (w - 1) / kTile && ty1 == (h - 1) / kTile;
+    if (kept_.tiles.empty() && (wholeBox || (everyTile && 2 * shadow_.freshTiles() < (tx1 + 1) * (ty1 + 1)))) {
         keepWholeImage(true);
         return;
     }
