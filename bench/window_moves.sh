@@ -10,7 +10,7 @@
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
 # mode 1 (one colour throughout), every brush that the script runner beside
-# BINARY lists at width 100, and brush 0 at width 10. Under -m 4 the colour
+# BINARY lists at width 100 and at width 10. Under -m 4 the colour
 # changes on every move and the sliders follow it. For a 1000 Hz stream of
 # the narrow brushes:
 #   bench/window_moves.sh -i 0.001 $(build/pelumover-script --items fude | sed 's/^f\([0-9]*\).*/\1:10/')
@@ -23,8 +23,9 @@
 # and painting nothing, Qt's own cost per move; each row's "over_bare" is
 # what the program adds to it. The table comes at the end; progress goes
 # to stderr.
-# A move's limit is 0.25 ms, or 1.5 x the yardstick where a move dirties more
-# than a quarter of the screen. A program that does not report its share
+# A move's limit is what it may add to the bare window (over_bare): 0.1 ms at
+# width 10 and below, 0.25 ms above; where a move dirties more than a quarter
+# of the screen, its whole CPU time within 1.5 x the yardstick. A program that does not report its share
 # (an older build) gets "-" there and "?" where only the share could decide.
 # -R runs each case with the session recording switched off and on, in
 # turns (off, on, on, off), and reports the recording's cost beside the
@@ -58,7 +59,7 @@ if [ ${#cases[@]} -eq 0 ]; then
   [ -x "$runner" ] || { echo "window_moves: no script runner at $runner to list the brushes" >&2; exit 1; }
   brushes=$("$runner" --items fude | cut -f1)
   for b in $brushes; do cases+=("${b#f}:100"); done
-  cases+=("0:10")
+  for b in $brushes; do cases+=("${b#f}:10"); done
 fi
 for t in Xvfb openbox xdotool; do
   command -v $t >/dev/null || { echo "window_moves: $t is missing (run scripts/bootstrap.sh)" >&2; exit 1; }
@@ -183,13 +184,16 @@ for row in "${rows[@]}"; do
   set -- $row
   awk -v b="$1" -v w="$2" -v n="$moves" -v i="$interval" -v cpu="$3" -v wall="$4" -v share="$5" -v yard="$yard" -v bare="$bare" 'BEGIN {
     ms = cpu / n / 1e6
+    over = ms - bare
+    added = w <= 10 ? 0.1 : 0.25
     if (share == "-") {
-      s = "-"; limit = "-"; result = ms <= 0.25 ? "pass" : ms > 1.5 * yard ? "FAIL" : "?"
+      s = "-"; limit = "-"; result = over <= added ? "pass" : ms > 1.5 * yard ? "FAIL" : "?"
+    } else if (share > 0.25) {
+      s = sprintf("%.3f", share); limit = sprintf("%.3f", 1.5 * yard); result = ms <= 1.5 * yard ? "pass" : "FAIL"
     } else {
-      s = sprintf("%.3f", share); lim = share > 0.25 ? 1.5 * yard : 0.25
-      limit = sprintf("%.3f", lim); result = ms <= lim ? "pass" : "FAIL"
+      s = sprintf("%.3f", share); limit = sprintf("+%.3f", added); result = over <= added ? "pass" : "FAIL"
     }
-    printf "%-6s %-6s %-7d %-9s %-12.3f %-10.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, ms - bare, 100 * cpu / wall, s, limit, result
+    printf "%-6s %-6s %-7d %-9s %-12.3f %-10.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, over, 100 * cpu / wall, s, limit, result
   }'
 done
 for r in "${ratios[@]}"; do echo "recording: $r"; done

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,109 @@ TEST(UndoShadowCopy, ACopyOfTheSurfaceRecordsNothing) {
     EXPECT_EQ(copy.getPixel(100, 10), kWhite);
     journal.settleShadow();
     EXPECT_EQ(journal.freshShadowTiles(), settledCopies(kTiles));
+}
+
+// A first write whose box reaches every tile keeps the whole image once
+// instead of tile by tile; a box that leaves out a tile keeps tiles. Either
+// way the journal holds the image exactly as it was before the write.
+TEST(UndoJournalWholeImage, AFirstWriteReachingEveryTileKeepsTheWholeImage) {
+    const struct {
+        QRect box;
+        bool whole;
+    } cases[] = {
+        {QRect(0, 0, kW, kH), true},
+        {QRect(1, 1, kW - 1, kH - 1), true},      // a filter's box: all but the first row and column
+        {QRect(63, 63, kW - 63, kH - 63), true},  // still inside the first tile at its corner
+        {QRect(64, 0, kW - 64, kH), false},       // leaves out the first column of tiles
+        {QRect(0, 0, kW, 128), false},            // leaves out the last row of tiles
+        {QRect(0, 0, 193, kH), true},             // reaches one column into the last, 8-pixel tile column
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x"
+                                        << c.box.height());
+        pm::Surface s(kW, kH);
+        s.replaceImage(pattern(kW, kH));
+        const QImage before = s.image().copy();
+        pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+        journal.start();
+        pm::PixelRows rows = s.writeRows(c.box);
+        for (int y = c.box.top(); y <= c.box.bottom(); ++y)
+            for (int x = c.box.left(); x <= c.box.right(); ++x) rows.row(y)[x] ^= 0x00ffffffu;
+        const pm::WriteJournal j = journal.take();
+        ASSERT_EQ(j.replaced.has_value(), c.whole);
+        if (c.whole) {
+            EXPECT_TRUE(j.tiles.empty());
+            EXPECT_EQ(*j.replaced, before);
+        } else {
+            EXPECT_FALSE(j.tiles.empty());
+        }
+        const QPoint last = c.box.bottomRight();
+        EXPECT_EQ(s.image().pixel(last), before.pixel(last) ^ 0x00ffffffu);
+    }
+}
+
+// The images of journals handed back serve the next whole-image keeps, a
+// few of them, so that steps that come faster than their images come back
+// still find memory already touched; beyond those a keep takes new memory.
+TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
+    pm::Surface s(kW, kH);
+    s.replaceImage(pattern(kW, kH));
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    const auto keepWhole = [&] {
+        journal.start();
+        s.writeRows().row(0)[0] ^= 0x00ffffffu;
+        return journal.take();
+    };
+    pm::WriteJournal first = keepWhole();
+    pm::WriteJournal second = keepWhole();
+    ASSERT_TRUE(first.replaced && second.replaced);
+    const uchar* handedBack[] = {first.replaced->constBits(), second.replaced->constBits()};
+    journal.recycle(std::move(first));
+    journal.recycle(std::move(second));
+    // Takes the memory of an image the journal let go, were there one, so
+    // that a new image cannot pass for a handed-back one.
+    QImage blocker(kW, kH, QImage::Format_RGB32);
+    blocker.fill(Qt::black);
+    std::vector<pm::WriteJournal> kept;
+    std::vector<const uchar*> served;
+    for (int i = 0; i < 2; ++i) {
+        kept.push_back(keepWhole());
+        served.push_back(s.image().constBits());
+    }
+    EXPECT_TRUE(std::ranges::is_permutation(served, handedBack));
+    kept.push_back(keepWhole());
+    EXPECT_EQ(std::ranges::count(handedBack, s.image().constBits()), 0);
+    // A handed-back image another holder still shares is never written.
+    const QImage shared = *kept.back().replaced;
+    const QImage sharedBefore = shared.copy();
+    journal.recycle(std::move(kept.back()));
+    keepWhole();
+    EXPECT_NE(s.image().constBits(), shared.constBits());
+    EXPECT_EQ(shared, sharedBefore);
+}
+
+// Where the tile copier has copied the tiles since the last step, a write
+// reaching every tile takes those copies instead of copying the image.
+TEST(UndoJournalWholeImage, AWriteReachingEveryTileTakesTheCopiesWhereTheyAreMade) {
+    pm::Surface s(kW, kH);
+    s.replaceImage(pattern(kW, kH));
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    (void)journal.take();
+    journal.settleShadow();
+    const QImage before = s.image().copy();
+    journal.start();
+    pm::PixelRows rows = s.writeRows(QRect(1, 1, kW - 1, kH - 1));
+    rows.row(kH - 1)[kW - 1] ^= 0x00ffffffu;
+    const pm::WriteJournal j = journal.take();
+    const bool copied = settledCopies(kTiles) == kTiles;
+    EXPECT_EQ(j.replaced.has_value(), !copied);
+    EXPECT_EQ(j.tiles.size(), copied ? static_cast<std::size_t>(kTiles) : 0u);
+    for (const pm::SavedTile& t : j.tiles)
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x)
+                ASSERT_EQ(t.px[static_cast<std::size_t>(y * t.w + x)], before.pixel(t.x + x, t.y + y));
 }
 
 }  // namespace

@@ -115,19 +115,22 @@ void SurfaceJournal::keepWholeImage(bool keepPixels) {
 }
 
 bool SurfaceJournal::takeSpareImage(QImage& into) {
-    if (spareImage_.isNull()) return false;
-    QImage spare = std::exchange(spareImage_, QImage());
     const QImage& img = s_.image();
-    // Only a buffer of the very same shape that nothing else holds can stand
-    // in for the image without a copy.
-    if (spare.size() != img.size() || spare.format() != img.format() ||
-        spare.devicePixelRatio() != img.devicePixelRatio() || !spare.textKeys().isEmpty() ||
-        !img.textKeys().isEmpty() || !spare.isDetached())
-        return false;
-    if (spare.dotsPerMeterX() != img.dotsPerMeterX()) spare.setDotsPerMeterX(img.dotsPerMeterX());
-    if (spare.dotsPerMeterY() != img.dotsPerMeterY()) spare.setDotsPerMeterY(img.dotsPerMeterY());
-    into = std::move(spare);
-    return true;
+    while (!spareImages_.empty()) {
+        QImage spare = std::move(spareImages_.back());
+        spareImages_.pop_back();
+        // Only a buffer of the very same shape that nothing else holds can
+        // stand in for the image without a copy; one of another shape is let go.
+        if (spare.size() != img.size() || spare.format() != img.format() ||
+            spare.devicePixelRatio() != img.devicePixelRatio() || !spare.textKeys().isEmpty() ||
+            !img.textKeys().isEmpty() || !spare.isDetached())
+            continue;
+        if (spare.dotsPerMeterX() != img.dotsPerMeterX()) spare.setDotsPerMeterX(img.dotsPerMeterX());
+        if (spare.dotsPerMeterY() != img.dotsPerMeterY()) spare.setDotsPerMeterY(img.dotsPerMeterY());
+        into = std::move(spare);
+        return true;
+    }
+    return false;
 }
 
 void SurfaceJournal::recycle(WriteJournal&& j) {
@@ -138,8 +141,11 @@ void SurfaceJournal::recycle(WriteJournal&& j) {
     }
     const QImage& img = s_.image();
     if (j.replaced && j.replaced->isDetached() && j.replaced->size() == img.size() &&
-        j.replaced->format() == img.format())
-        spareImage_ = std::move(*j.replaced);
+        j.replaced->format() == img.format()) {
+        // Spares of a size the image no longer has are of no use.
+        std::erase_if(spareImages_, [&](const QImage& spare) { return spare.size() != img.size(); });
+        if (spareImages_.size() < kSpareImages) spareImages_.push_back(std::move(*j.replaced));
+    }
     j = {};
 }
 
@@ -151,11 +157,17 @@ void SurfaceJournal::saveTiles(int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, w - 1);
     y1 = std::min(y1, h - 1);
     if (x0 > x1 || y0 > y1) return;
-    if (kept_.tiles.empty() && x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) {
+    const int tx0 = x0 / kTile, tx1 = x1 / kTile, ty0 = y0 / kTile, ty1 = y1 / kTile;
+    // A first write that reaches every tile (a filter's box leaves out the
+    // first row and column) would keep the whole image tile by tile: one
+    // copy of the image is cheaper, and is packed as one. Not when the tile
+    // copier has most tiles copied already: taking its copies costs nothing.
+    const bool wholeBox = x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1;
+    const bool everyTile = tx0 == 0 && ty0 == 0 && tx1 == (w - 1) / kTile && ty1 == (h - 1) / kTile;
+    if (kept_.tiles.empty() && (wholeBox || (everyTile && 2 * shadow_.freshTiles() < (tx1 + 1) * (ty1 + 1)))) {
         keepWholeImage(true);
         return;
     }
-    const int tx0 = x0 / kTile, tx1 = x1 / kTile, ty0 = y0 / kTile, ty1 = y1 / kTile;
     const QImage& img = s_.image();
     const std::uint8_t* bits = img.constBits();
     const std::ptrdiff_t stride = img.bytesPerLine();

@@ -83,9 +83,12 @@ private:
     // into it instead of reallocating on the move.
     std::vector<SavedTile> spareTileList_;
     std::size_t lastTileCount_ = 0;
-    // The image of a dropped journal, of the current size; spare tiles are
-    // kept by the shadow, whose worker fills them.
-    QImage spareImage_;
+    // Images of dropped or packed journals, of the current size, each
+    // touched already: a whole-image step takes one instead of fresh memory.
+    // A few, so that steps coming faster than the packer still find one.
+    // Spare tiles are kept by the shadow, whose worker fills them.
+    static constexpr std::size_t kSpareImages = 2;
+    std::vector<QImage> spareImages_;
     TileShadow shadow_;
 };
 
