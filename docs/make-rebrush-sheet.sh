@@ -2,7 +2,7 @@
 # Makes docs/rebrush.png: one session replayed with each of the 46 brushes
 # (pelumover-script --brush N), labelled with the brush's caption, beside
 # the session as recorded.
-#   docs/make-rebrush-sheet.sh [SCRIPT_OR_SESSION]   (default docs/rebrush-session.pms)
+#   docs/make-rebrush-sheet.sh [SCRIPT_OR_SESSION]   (default docs/rebrush-session)
 # A session folder is replayed through its session.pms from inside the
 # folder, so its pictures/ resolve; the runner options come from the
 # script's "#! " header lines; its settings file is read from a scratch copy.
@@ -16,7 +16,7 @@ command -v montage >/dev/null || { echo "needs montage (Debian package imagemagi
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 [ -r "$font" ] || { echo "missing $font: install fonts-ipafont-gothic" >&2; exit 1; }
 
-source=${1:-$here/rebrush-session.pms}
+source=${1:-$here/rebrush-session}
 if [ -d "$source" ]; then folder=$(cd "$source" && pwd) script=$folder/session.pms
 else script=$(cd "$(dirname "$source")" && pwd)/$(basename "$source") folder=$(dirname "$script"); fi
 [ -r "$script" ] || { echo "cannot read $script" >&2; exit 1; }
@@ -38,6 +38,11 @@ done
 # the sheet does not want; then the picture.
 cell() {  # OUT [runner options...]
     local out=$1; shift
+    if [ -d "$source" ]; then
+        # A recorded session replays as it was recorded, its own settings included.
+        "$runner" --replay "$folder" "$@" --save "$out" >/dev/null
+        return
+    fi
     rm -rf "$work/dir" && mkdir "$work/dir"
     [ -f "$folder/pic-ini.dat" ] && cp "$folder/pic-ini.dat" "$work/dir/"
     { grep -v '^close$' "$script"; echo "save $out"; } >"$work/cell.pms"
