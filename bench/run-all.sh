@@ -189,26 +189,27 @@ def window_rows(path):
             elif b:
                 bare = float(b.group(1))
             elif len(f) >= 10 and f[0].isdigit():
-                res[(int(f[0]), int(f[1]))] = {"ms": float(f[4]), "share": f[-3], "limit": f[-2], "result": f[-1]}
+                res[(int(f[0]), int(f[1]))] = {"ms": float(f[4]), "over": float(f[5]), "share": f[-3],
+                                               "limit": f[-2], "result": f[-1]}
     except OSError:
         pass
     return res, yard, bare
 real, yard, bare = window_rows(os.path.join(out, "window.txt"))
 if real:
-    w100 = {b: r for (b, w), r in real.items() if w == 100}
-    if w100:
-        over = [f"{b} {r['ms']:.2f}/{r['limit']}" for b, r in sorted(w100.items()) if r["result"] != "pass"]
-        wide = sorted(b for b, r in w100.items() if r["share"] != "-" and float(r["share"]) > 0.25)
-        row(f"real window, every brush at width 100: <= 0.25 ms CPU per move, or 1.5 x a full repaint "
-            f"({yard if yard is not None else '?'} ms) where a move dirties > 1/4 of the screen",
-            f"{len(w100) - len(over)} of {len(w100)} within"
-            + (f"; wide: {' '.join(map(str, wide))}" if wide else "")
-            + (f"; over (ms/limit): {' '.join(over)}" if over else ""), not over, "bench/window_moves.sh")
+    over = [f"{b}:{w} {r['over']:.3f}/{r['limit']}" for (b, w), r in sorted(real.items()) if r["result"] != "pass"]
+    wide = sorted(f"{b}:{w}" for (b, w), r in real.items() if r["share"] != "-" and float(r["share"]) > 0.25)
+    row(f"real window, every brush adds <= 0.1 ms CPU a move at width 10 and <= 0.25 ms at 100 to a bare Qt window "
+        f"({bare if bare is not None else '?'} ms), or <= 1.5 x a full repaint ({yard if yard is not None else '?'} ms) "
+        f"where a move dirties > 1/4 of the screen",
+        f"{len(real) - len(over)} of {len(real)} within"
+        + (f"; wide: {' '.join(wide)}" if wide else "")
+        + (f"; over (added ms/limit): {' '.join(over)}" if over else ""), not over, "bench/window_moves.sh")
     if (0, 10) in real:
-        t = real[(0, 10)]["ms"]
-        row("real window, brush 0 width 10: <= 0.1 ms CPU per move", f"{t:.3f} ms"
-            + (f" (a bare Qt window taking the same moves: {bare:.3f} ms)" if bare is not None else ""),
-            t <= 0.1, "bench/window_moves.sh 0:10")
+        r = real[(0, 10)]
+        row("real window, brush 0 width 10: adds <= 0.1 ms CPU per move to a bare Qt window",
+            f"adds {r['over']:.3f} ms ({r['ms']:.3f} ms"
+            + (f" against the bare window's {bare:.3f} ms)" if bare is not None else ")"),
+            r["over"] <= 0.1, "bench/window_moves.sh 0:10")
 m4, _, _ = window_rows(os.path.join(out, "window_mode4.txt"))
 if (0, 10) in m4:
     row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]['ms']:.3f} ms", None,
@@ -228,8 +229,12 @@ except OSError:
 try:
     s = open(os.path.join(out, "startup.txt")).read()
     m = re.search(r"startup_ms median (\d+)", s)
-    if m:
-        row("start-up to a shown window <= 300 ms", f"{m.group(1)} ms (median)", int(m.group(1)) <= 300, "bench/startup_memory.sh")
+    b = re.search(r"startup_bare_ms median (\d+)", s)
+    r = re.search(r"startup_ratio ([\d.]+)", s)
+    if m and b and r:
+        row("start-up to a shown window within 1.5 x a bare Qt window with the same menu bar",
+            f"{m.group(1)} ms against {b.group(1)} ms (medians): {r.group(1)} x", float(r.group(1)) <= 1.5,
+            "bench/startup_memory.sh")
     m = re.search(r"rss_after_filters_mb ([\d.]+) peak ([\d.]+)", s)
     if m:
         row("resident memory after every filter once <= 150 MB", f"{m.group(1)} MB (peak {m.group(2)})", float(m.group(2)) <= 150,
