@@ -385,6 +385,15 @@ void MainWindow::sayMemoryRanOut() {
 
 void MainWindow::repaintLater(const DirtyRects& dirty) {
     for (const QRect& r : dirty) pending_.add(view_->shownRect(r));
+    presentInTime();
+}
+
+void MainWindow::repaintShownLater(const QRect& device) {
+    pending_.add(device);
+    presentInTime();
+}
+
+void MainWindow::presentInTime() {
     if ((pending_.isEmpty() && held_ == 0) || frameTimer_.isActive()) return;
     const qint64 waited = sinceFrame_.nsecsElapsed();
     if (waited >= frameNs_) presentNow();

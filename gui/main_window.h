@@ -99,6 +99,10 @@ private:
     // through syncMove(), which also shows the meter what the move dirtied.
     void syncWidgets();
     void repaintLater(const DirtyRects& dirty);
+    // The same for a rectangle of the view in device pixels (the pen's circle).
+    void repaintShownLater(const QRect& device);
+    // Presents what waits now, or at the next frame.
+    void presentInTime();
     void syncMove();
 
     Form1& form_;

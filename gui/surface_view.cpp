@@ -318,10 +318,11 @@ void SurfaceView::mousePressEvent(QMouseEvent* e) {
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (win_.closed_) return;
-    if (pointer_ == Pointer::PenDrawn) update(penRect(pointerAt_));
+    // The circle follows the pointer once a frame, with the picture, not once a move.
+    if (pointer_ == Pointer::PenDrawn) win_.repaintShownLater(toDevice(penRect(pointerAt_), win_.scale_));
     pointerAt_ = e->position();
     pointerInside_ = true;
-    if (pointer_ == Pointer::PenDrawn) update(penRect(pointerAt_));
+    if (pointer_ == Pointer::PenDrawn) win_.repaintShownLater(toDevice(penRect(pointerAt_), win_.scale_));
     if (panButton_ != Qt::NoButton) {
         if (zoom_.scrollTo(panOffset_ + ((panFrom_ - e->position()) * win_.scale_).toPoint())) relayout();
         return;
