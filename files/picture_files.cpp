@@ -112,8 +112,9 @@ QString confirmedSavePath(Canvas& cv, SaveFormat format, const char* filter, int
         offered = path;
         if (isOnlyAnExtension(path)) continue;
         const QFileInfo info(path);
-        const char* question = info.exists() && !info.isDir() ? kReplace : kConfirm;
-        if (cv.box.askYesNo(QString::fromUtf8(question).arg(path), kYesNoQuestion)) return path;
+        const QString question =
+            info.exists() && !info.isDir() ? replaceQuestion(path) : QString::fromUtf8(kConfirm).arg(path);
+        if (cv.box.askYesNo(question, kYesNoQuestion)) return path;
     }
 }
 
@@ -385,6 +386,8 @@ std::optional<QImage> clipboardPicture(Clipboard& clipboard) {
 }
 
 QString savePicture(const QImage& image, const QString& path) { return writeImageFile(image, path, "bmp"); }
+
+QString replaceQuestion(const QString& path) { return QString::fromUtf8(kReplace).arg(path); }
 
 QString savedName(const QString& name, SaveFormat format) {
     const qsizetype start = lastPartStart(name);

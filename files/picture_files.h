@@ -43,6 +43,9 @@ void saveWebp(Canvas& cv);
 // The formats the save commands write.
 enum class SaveFormat { Bmp, Jpeg, Png, Webp };
 
+// The question before a save replaces the existing file path.
+QString replaceQuestion(const QString& path);
+
 // The name a save in format writes under: the format's extension (".bmp",
 // ".jpg", ".png", ".webp") is added to a name without one and takes the place of another
 // picture format's (case-insensitive); a name with one of the format's own

@@ -1,6 +1,7 @@
 #include "gui/timelapse_export.h"
 
 #include "base/platform.h"
+#include "files/picture_files.h"
 #include "gui/translations.h"
 
 #include <QCoreApplication>
@@ -19,13 +20,12 @@ const char kTimelapseFiles[] = QT_TRANSLATE_NOOP(
 
 namespace {
 
-const char kReplace[] = QT_TRANSLATE_NOOP("Box", "%1は既に存在します。置き換えますか。");
 const char kNotSaved[] = QT_TRANSLATE_NOOP("Box", "タイムラプスを保存できませんでした。%1");
 const char kNotRecorded[] =
     QT_TRANSLATE_NOOP("Box", "作業の記録がないため、タイムラプスを保存できません。記録を有効にしてください。");
 const char kRendering[] = QT_TRANSLATE_NOOP("Window", "タイムラプスを保存しています…");
 const char kCancel[] = QT_TRANSLATE_NOOP("Window", "キャンセル");
-constexpr int kOkCritical = 16, kOkInformation = 64, kYesNoQuestion = 36;
+constexpr int kOkInformation = 64;  // an OK button with the information icon
 
 bool isVideoName(const QString& name) {
     const QString ext = QFileInfo(name).suffix().toLower();
@@ -100,14 +100,14 @@ QString saveTimelapse(QWidget* parent, const QString& sessionDir, const QString&
         box.tell(QString::fromUtf8(kNotRecorded), kOkInformation);
         return {};
     }
-    const FileDialogRequest request{true, QString::fromUtf8(kTimelapseFiles), 1, 4};
+    const FileDialogRequest request{true, QString::fromUtf8(kTimelapseFiles), 1, kHideReadOnly};
     QString offered = timelapseName(rememberedName);
     QString path;
     for (;;) {
         path = timelapseName(dialog.run(request, offered));
         if (path.isEmpty()) return {};
         offered = path;
-        if (!QFileInfo::exists(path) || box.askYesNo(QString::fromUtf8(kReplace).arg(path), kYesNoQuestion)) break;
+        if (!QFileInfo::exists(path) || box.askYesNo(replaceQuestion(path), kYesNoQuestion)) break;
     }
     const QString why = renderTimelapseWithProgress(parent, sessionDir, runner, path);
     if (why == u"cancelled") return {};
