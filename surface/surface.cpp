@@ -260,6 +260,11 @@ void Surface::wideLine(double ax, double ay, double bx, double by, double r, std
     const double r2 = r * r + 1e-9, rlen = r * len;
     const double invDx = dx != 0 ? 1 / dx : 0, invDy = dy != 0 ? 1 / dy : 0;
     markDirtyBox(std::min(ax, bx) - r, top, std::max(ax, bx) + r, bottom);
+    // Every run lies within r of the ends' columns: a capsule wholly beside
+    // the image (a frame drawn out to the screen's size in twips) writes
+    // nothing, and its rows need not be gone through. The margin of a pixel
+    // covers the rounding of the runs' ends.
+    if (std::min(ax, bx) - r - 1 > w_ || std::max(ax, bx) + r + 1 < -1) return;
     for (int y = yFrom; y <= yTo; ++y) {
         double lo = 1e300, hi = -1e300;
         auto discPart = [&](double cx, double cy) {

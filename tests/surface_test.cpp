@@ -60,7 +60,12 @@ TEST(Surface, WideLineIsTheCapsuleAroundTheSegment) {
                  // across the edges, where each row's run is cut
                  {100, 40, 140, 95, 15},
                  {-10, 20, 30, -5, 9},
-                 {115, 5, 115, 60, 11}};
+                 {115, 5, 115, 60, 11},
+                 // beside the image, the capsule reaching in by its last column or not at all
+                 {124, 20, 124, 70, 10},
+                 {-5, 10, -30, 80, 10},
+                 {125, 30, 160, 50, 10},
+                 {-500, 5, -6, 90, 10}};
     for (const auto& c : cases) {
         Surface s = whiteSurface();
         s.setDrawWidth(c.w);
