@@ -3,10 +3,13 @@
 #include "form_fixture.h"
 
 #include "commands/command_table.h"
+#include "stroke/stroke_controller.h"
 #include "undo/journal_packer.h"
 #include "undo/picture_history.h"
 #include "undo/write_journal.h"
 
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -984,4 +987,63 @@ TEST(PictureHistory, AStepAloneOverTheBudgetCanStillBeUndone) {
         ASSERT_TRUE(h.redo(s, st)) << c.what;
         EXPECT_EQ(s.image(), pictures[2]) << c.what;
     }
+}
+
+namespace {
+
+// A started form over a small surface, two of which a test can hold.
+struct PlainForm {
+    QTemporaryDir dir;
+    pm::SetClock clock;
+    pm::CancelledFileDialog dialog;
+    pm::NoMessageBox box;
+    std::unique_ptr<pm::Form1> form;
+    PlainForm() {
+        pm::FormConfig cfg;
+        cfg.screenWidth = 320;
+        cfg.screenHeight = 240;
+        cfg.folder = dir.path();
+        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+        form->startup();
+    }
+};
+
+}  // namespace
+
+// Steps switched off (PELUMOVER_NO_UNDO=1, the test undo_switched_off) keep
+// nothing and change no pixel: the form paints what the stroke engine and
+// the command table paint alone. Switched on, the same session keeps its
+// steps and undo takes the last one back.
+TEST(UndoSwitch, StepsOffPaintTheSamePixelsAndKeepNothing) {
+    const char* v = std::getenv("PELUMOVER_NO_UNDO");
+    const bool off = v && *v == '1';
+    ASSERT_EQ(pm::PictureHistory::recordsSteps(), !off);
+    PlainForm recorded, alone;
+    pm::Canvas cv = alone.form->canvas();
+    const struct {
+        const char* brush;
+        float y;
+    } strokes[] = {{"f7", 60}, {"f0", 120}, {"f30", 200}};
+    for (PlainForm* p : {&recorded, &alone}) ASSERT_EQ(p->form->clickMenu("fu10"), pm::MenuResult::Done);
+    for (const auto& s : strokes) {
+        for (PlainForm* p : {&recorded, &alone}) ASSERT_EQ(p->form->clickMenu(s.brush), pm::MenuResult::Done);
+        recorded.form->mouseDown(1, 0, 20, s.y);
+        pm::strokeMouseDown(cv, 20, s.y);
+        for (int i = 1; i <= 8; ++i) {
+            recorded.form->mouseMove(1, 0, 20 + 30 * i, s.y + 2 * i);
+            pm::strokeMouseMove(cv, 20 + 30 * i, s.y + 2 * i);
+        }
+        recorded.form->mouseUp(1, 0, 260, s.y + 16);
+        pm::strokeMouseUp(cv, 260, s.y + 16);
+    }
+    ASSERT_EQ(recorded.form->clickMenu("g24"), pm::MenuResult::Done);
+    const pm::Command* g24 = pm::findCommand("g24");
+    g24->run(cv, g24->arg);
+    ASSERT_EQ(recorded.form->surf.image(), alone.form->surf.image());
+    const QImage painted = recorded.form->surf.image().copy();
+    pm::Form1& f = *recorded.form;
+    EXPECT_EQ(f.history().undoSteps(), off ? 0u : 4u);
+    EXPECT_EQ(f.pictureChanged(), !off);
+    EXPECT_EQ(f.undo(), !off);
+    EXPECT_EQ(f.surf.image() == painted, off);
 }

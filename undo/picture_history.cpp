@@ -1,6 +1,7 @@
 #include "undo/picture_history.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -86,8 +87,16 @@ PictureHistory::Background PictureHistory::backgroundOf(const Surface& s, const 
     return Background{s.backColor(), s.picture(), st.wi, st.he};
 }
 
+bool PictureHistory::recordsSteps() {
+    static const bool on = [] {
+        const char* v = std::getenv("PELUMOVER_NO_UNDO");
+        return !(v && *v == '1');
+    }();
+    return on;
+}
+
 void PictureHistory::open(Surface& s, const PainterState& st) {
-    if (open_) return;
+    if (open_ || !recordsSteps()) return;
     open_ = true;
     SurfaceJournal::of(s).start();
     before_ = backgroundOf(s, st);

@@ -41,8 +41,13 @@ public:
     void setUnpackedTileBytes(std::size_t bytes) { unpackedTileBytes_ = bytes; }
 
     bool isOpen() const { return open_; }
-    // Opens a step unless one is open.
+    // Opens a step unless one is open, or unless steps are switched off.
     void open(Surface& s, const PainterState& st);
+    // False with PELUMOVER_NO_UNDO=1 in the environment (read once, for
+    // bench/window_moves.sh -U, which weighs undo recording in the real
+    // window): no step ever opens, so the journal copies no tile, nothing
+    // can be undone and the picture never counts as changed.
+    static bool recordsSteps();
     // Closes the open step, if any; it is kept only when it changed the picture,
     // and then the steps that could have been redone are dropped.
     void close(Surface& s, const PainterState& st);
