@@ -6,7 +6,7 @@
 # move dirtied, the move's limit and whether it is met. Busy well below 100 %
 # means the program handled each move as it came, with no need to merge moves.
 #
-#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [-R] [BRUSH:WIDTH[:ZOOM] ...]
+#   bench/window_moves.sh [-b BINARY] [-f FLOOR] [-r WxH] [-n MOVES] [-i SECONDS] [-m MODE] [-R | -U] [BRUSH:WIDTH[:ZOOM] ...]
 #
 # Defaults: build/pelumover, 1920x1080, 2000 moves 0.002 s apart, colour
 # mode 1 (one colour throughout), every brush that the script runner beside
@@ -30,6 +30,14 @@
 # -R runs each case with the session recording switched off and on, in
 # turns (off, on, on, off), and reports the recording's cost beside the
 # unrecorded window ("rec/off" rows and the on/off ratios at the end).
+# -U weighs undo recording the same way: the moves come as strokes of 100
+# with a hand's pause after each, and each case runs with undo steps
+# switched off (PELUMOVER_NO_UNDO=1, which makes the form keep no step:
+# the journal copies no tile and nothing can be undone) and on, in turns.
+# A stroke counts from its first move until the program has been idle
+# for 0.2 s after its release, so the tile copier's work for the next
+# stroke is in; the rest of the 0.4 s pause is not counted, and "with
+# pauses" gives the ratio with the whole run counted, pauses included.
 # Needs Xvfb, openbox and xdotool (scripts/bootstrap.sh installs them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +48,8 @@ moves=2000
 interval=0.002
 mode=1
 recording=
-while getopts b:f:r:n:i:m:R opt; do
+undo=
+while getopts b:f:r:n:i:m:RU opt; do
   case $opt in
     b) bin=$OPTARG ;;
     f) floor=$OPTARG ;;
@@ -49,10 +58,12 @@ while getopts b:f:r:n:i:m:R opt; do
     i) interval=$OPTARG ;;
     m) mode=$OPTARG ;;
     R) recording=1 ;;
-    *) sed -n '2,26p' "$0"; exit 2 ;;
+    U) undo=1 ;;
+    *) sed -n '2,41p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+[ -z "$recording" ] || [ -z "$undo" ] || { echo "window_moves: -R and -U are measured apart" >&2; exit 2; }
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
   runner=$(dirname "$bin")/pelumover-script
@@ -83,6 +94,15 @@ awk -v n="$moves" -v dt="$interval" -v w="$W" -v h="$H" 'BEGIN {
   }
   print "mouseup 1";
 }' >"$work/moves.xdo"
+# Under -U the same moves as strokes of 100, one file each.
+stroke_moves=100
+if [ -n "$undo" ]; then
+  awk -v per=$stroke_moves -v dir="$work" '
+    /^mousedown|^mouseup/ { next }
+    /^mousemove/ { if (n % per == 0) { if (f) { print "mouseup 1" >f; close(f) } f = sprintf("%s/stroke.%05d.xdo", dir, n / per); print >f; print "mousedown 1" >f; n++; next } n++ }
+    { print >f }
+    END { print "mouseup 1" >f }' "$work/moves.xdo"
+fi
 
 cpu_ns() {  # CPU time of every thread of process $1, in nanoseconds
   local sum=0 t
@@ -106,14 +126,25 @@ drive() {
     for ((z = 100; z < zoom; z *= 2)); do xdotool click 4 sleep 0.1; done
     xdotool keyup ctrl sleep 0.5
   fi
-  before=$(cpu_ns $pid)
-  t0=$(date +%s%N)
-  xdotool "$work/moves.xdo"
-  t1=$(date +%s%N)
-  # Wait until the queue is drained: no CPU used over 0.2 s.
-  last=$(cpu_ns $pid)
-  while sleep 0.2; now=$(cpu_ns $pid); [ $((now - last)) -gt 2000000 ]; do last=$now; done
-  after=$last
+  cpu=0
+  wall=0
+  local start s
+  start=$(cpu_ns $pid)
+  for s in "${strokes[@]}"; do
+    before=$(cpu_ns $pid)
+    t0=$(date +%s%N)
+    xdotool "$s"
+    t1=$(date +%s%N)
+    # Wait until the queue is drained: no CPU used over 0.2 s.
+    last=$(cpu_ns $pid)
+    while sleep 0.2; now=$(cpu_ns $pid); [ $((now - last)) -gt 2000000 ]; do last=$now; done
+    after=$last
+    cpu=$((cpu + after - before))
+    wall=$((wall + t1 - t0))
+    # The rest of a hand's pause between strokes, not counted.
+    [ ${#strokes[@]} -eq 1 ] || sleep 0.2
+  done
+  whole=$((after - start))
   # Closed through the window manager, so the program reports on its way out;
   # the question about the changed picture is answered No.
   xdotool key alt+F4
@@ -124,13 +155,12 @@ drive() {
   done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  cpu=$((after - before))
-  wall=$((t1 - t0))
   share=$(sed -n 's/^dirty share per move: \([0-9.]*\) over .*/\1/p' "$work/app.log" | tail -1)
 }
 
 # The yardstick before and after the brushes: their mean is the one used,
 # so a machine that grows busier or quieter during the run moves it less.
+strokes=("$work/moves.xdo")
 yardstick() {
   mkdir -p "$work/floor"
   drive "$work/floor" "$floor" "$@"
@@ -151,26 +181,39 @@ for c in "${cases[@]}"; do
   mkdir -p "$dir"
   cp "$bin" "$dir/pelumover"
   printf '0,0,0,%s,%s,%s,,,16777215\r\n' "$width" "$mode" "$brush" >"$dir/pic-ini.dat"
-  if [ -z "$recording" ]; then
+  if [ -z "$recording$undo" ]; then
     drive "$dir" ./pelumover
     [ "$zoom" = 100 ] || brush="$brush@$zoom%"
     rows+=("$brush $width $cpu $wall ${share:--}")
     zoom=100
     continue
   fi
-  # Recording off (its own configuration says so) and on, in turns.
+  # Recording off (its own configuration says so) and on, in turns; or
+  # undo steps off and on, over strokes with pauses.
   mkdir -p "$dir/off/pelumover" "$dir/on"
   printf '[sessions]\nrecord=false\n' >"$dir/off/pelumover/pelumover.conf"
-  declare -A sum_cpu=([off]=0 [on]=0) sum_wall=([off]=0 [on]=0)
+  declare -A sum_cpu=([off]=0 [on]=0) sum_wall=([off]=0 [on]=0) sum_whole=([off]=0 [on]=0)
   for v in off on on off; do
-    drive "$dir" env XDG_CONFIG_HOME="$dir/$v" ./pelumover
+    if [ -n "$recording" ]; then
+      drive "$dir" env XDG_CONFIG_HOME="$dir/$v" ./pelumover
+    else
+      strokes=("$work"/stroke.*.xdo)
+      drive "$dir" env PELUMOVER_NO_UNDO=$([ $v = off ] && echo 1 || echo 0) ./pelumover
+      strokes=("$work/moves.xdo")
+    fi
     sum_cpu[$v]=$((sum_cpu[$v] + cpu))
     sum_wall[$v]=$((sum_wall[$v] + wall))
+    sum_whole[$v]=$((sum_whole[$v] + whole))
   done
   [ "$zoom" = 100 ] || brush="$brush@$zoom%"
   zoom=100
   for v in off on; do rows+=("$brush/$v $width $((sum_cpu[$v] / 2)) $((sum_wall[$v] / 2)) ${share:--}"); done
-  ratios+=("brush $brush at width $width: recorded/unrecorded CPU per move $(awk -v a="${sum_cpu[on]}" -v b="${sum_cpu[off]}" 'BEGIN { printf "%.3f", a / b }')")
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+  if [ -n "$recording" ]; then
+    ratios+=("recording: brush $brush at width $width: recorded/unrecorded CPU per move $(ratio "${sum_cpu[on]}" "${sum_cpu[off]}")")
+  else
+    ratios+=("undo: brush $brush at width $width: recorded/unrecorded CPU per move $(ratio "${sum_cpu[on]}" "${sum_cpu[off]}"), with pauses $(ratio "${sum_whole[on]}" "${sum_whole[off]}")")
+  fi
 done
 yard1=$(yardstick full)
 bare1=$(yardstick)
@@ -196,4 +239,4 @@ for row in "${rows[@]}"; do
     printf "%-6s %-6s %-7d %-9s %-12.3f %-10.3f %5.1f %%  %-7s %-9s %s\n", b, w, n, i, ms, over, 100 * cpu / wall, s, limit, result
   }'
 done
-for r in "${ratios[@]}"; do echo "recording: $r"; done
+for r in "${ratios[@]}"; do echo "$r"; done
