@@ -48,6 +48,10 @@ fi
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" "${cases[@]}" >"$out/window.txt" 2>"$out/window.log" || true
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -m 4 0:10 >"$out/window_mode4.txt" 2>>"$out/window.log" || true
 "$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -R 0:10 0:1 >"$out/window_recording.txt" 2>>"$out/window.log" || true
+# Undo recording over paced strokes, with the form's steps off and on in turns.
+undo_cases=(0:10 0:100 10:100 22:100)
+[ $quick = 1 ] && undo_cases=(0:10)
+"$here/bench/window_moves.sh" -b "$build/pelumover" -f "$build/bench/pelumover_qt_floor" -U "${undo_cases[@]}" >"$out/window_undo.txt" 2>>"$out/window.log" || true
 echo "running bench/replay_speed.sh" >&2
 "$here/bench/replay_speed.sh" "$build/pelumover-script" >"$out/replay.txt" 2>"$out/replay.log" || true
 echo "running bench/startup_memory.sh" >&2
@@ -214,6 +218,15 @@ m4, _, _ = window_rows(os.path.join(out, "window_mode4.txt"))
 if (0, 10) in m4:
     row("real window, brush 0 width 10, colour changing every move (no target)", f"{m4[(0, 10)]['ms']:.3f} ms", None,
         "bench/window_moves.sh -m 4 0:10")
+try:
+    s = open(os.path.join(out, "window_undo.txt")).read()
+    for b, w, ratio, whole in re.findall(
+            r"undo: brush (\d+) at width (\d+): recorded/unrecorded CPU per move ([\d.]+), with pauses ([\d.]+)", s):
+        row(f"undo recording adds <= 10 % to the window's CPU per move, paced strokes, brush {b} width {w}",
+            f"{ratio} x with the steps off ({whole} x with the pauses counted)", float(ratio) <= 1.10,
+            f"bench/window_moves.sh -U {b}:{w}")
+except OSError:
+    pass
 try:
     s = open(os.path.join(out, "window_recording.txt")).read()
     for b, w, ratio in re.findall(r"recording: brush (\d+) at width (\d+): recorded/unrecorded CPU per move ([\d.]+)", s):
