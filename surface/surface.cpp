@@ -341,6 +341,24 @@ void Surface::span(int y, double x0, double x1, std::uint32_t px) {
     span(y, static_cast<int>(std::clamp(x0, -1.0, double(w_))), static_cast<int>(std::clamp(x1, -1.0, double(w_))), px);
 }
 
+void Surface::markRing(double cx, double cy, double n, double ri) {
+    // No row of the ring reaches within ri of the centre, so the square of
+    // half side s inside that is left out: a wide thin ring (the ring
+    // brushes at a narrow pen) then repaints its edge, not its whole box.
+    // On rows |dy| <= s the inner edge lies at least sqrt(ri^2 - s^2) >= s + 1
+    // out, so no pixel of the square is written.
+    constexpr double kLeastHole = 32;
+    const double s = ri > 0 ? std::floor(ri / std::sqrt(2.0)) - 1 : 0;
+    if (!(s >= kLeastHole)) {
+        markDirtyBox(cx - n, cy - n, cx + n, cy + n);
+        return;
+    }
+    markDirtyBox(cx - n, cy - n, cx + n, cy - s - 1);
+    markDirtyBox(cx - n, cy + s + 1, cx + n, cy + n);
+    markDirtyBox(cx - n, cy - s, cx - s - 1, cy + s);
+    markDirtyBox(cx + s + 1, cy - s, cx + n, cy + s);
+}
+
 void Surface::circle(float cxf, float cyf, float rf) {
     if (!(rf >= 0) || !std::isfinite(rf) || !finite(cxf, cyf)) return;
     beginWrite();
@@ -353,7 +371,7 @@ void Surface::circle(float cxf, float cyf, float rf) {
     const double n = floorWide(ro);
     if (cx + n < 0 || cx - n >= w_ || cy + n < 0 || cy - n >= h_) return;
     const int yFrom = static_cast<int>(std::max(cy - n, 0.0)), yTo = static_cast<int>(std::min(cy + n, double(h_ - 1)));
-    markDirtyBox(cx - n, cy - n, cx + n, cy + n);
+    markRing(cx, cy, n, fillStyle == 0 && validColor(fillColor) ? 0 : ri);
     if (fillStyle == 0 && validColor(fillColor)) {
         std::uint32_t fp = toPx(fillColor);
         for (int y = yFrom; y <= yTo; ++y) {
@@ -522,7 +540,7 @@ void Surface::circles(const CircleMark* c, int n) {
         walk[i].i2 = exact[i] ? static_cast<long long>(ri[i] * 2) : 0;
         const double reach = floorWide(ro[i]);
         if (cx + reach < 0 || cx - reach >= w_ || cy + reach < 0 || cy - reach >= h_) continue;
-        markDirtyBox(cx - reach, cy - reach, cx + reach, cy + reach);
+        markRing(cx, cy, reach, ri[i]);
         drawn[i] = validColor(c[k].color);
         px[i] = toPx(c[k].color);
         yFrom = std::min(yFrom, static_cast<int>(std::max(cy - reach, 0.0)));

@@ -161,6 +161,9 @@ private:
         if (watcher_.p) watcher_.p->beforeRowsMove();
     }
     void markDirtyBox(double x0, double y0, double x1, double y1);
+    // Marks a ring of outer reach n and inner radius ri (0 when its inside
+    // is filled) around (cx, cy).
+    void markRing(double cx, double cy, double n, double ri);
     void disc(int cx, int cy, std::uint32_t px);
     void thinLine(double ax, double ay, double bx, double by, std::uint32_t px);
     void wideLine(double ax, double ay, double bx, double by, double r, std::uint32_t px);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include <QRegion>
 
@@ -588,5 +589,62 @@ TEST(Surface, CircleSetsMatchTheCirclesDrawnOneByOne) {
             EXPECT_EQ(jb.tiles[i].px, jp.tiles[i].px) << what;
         }
         EXPECT_EQ(jb.replaced.has_value(), jp.replaced.has_value()) << what;
+    }
+}
+
+// A ring marks for repaint (and for the journal) every pixel it writes,
+// alone or in a set; a wide thin ring with nothing filling it leaves out
+// the hole inside, a filled one marks its whole box.
+TEST(Surface, RingsMarkEveryPixelTheyWriteAndLeaveOutTheirHole) {
+    pm::RandomSource rnd;
+    auto noise = [&](Surface& s) {
+        pm::PixelRows rows = s.writeRows(QRect(0, 0, s.width(), s.height()));
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) rows.row(y)[x] = static_cast<std::uint32_t>(rnd() * 16777215);
+        s.takeDirty();
+    };
+    for (int t = 0; t < 300; ++t) {
+        Surface s = whiteSurface(240, 180);
+        noise(s);
+        s.setDrawWidth(1 + static_cast<int>(rnd() * 30));
+        s.fillStyle = t % 3 == 0 ? 0 : 1;
+        s.fillColor = 0x123456;
+        const float x = static_cast<float>(rnd() * 400 - 80), y = static_cast<float>(rnd() * 340 - 80);
+        const int count = 1 + static_cast<int>(rnd() * 5);
+        std::vector<pm::CircleMark> marks;
+        for (int k = 0; k < count; ++k)
+            marks.push_back({x, y, static_cast<float>(rnd() * 260), static_cast<int>(rnd() * 16777215)});
+        const QImage before = s.image().copy();
+        if (t % 2 == 0) {
+            for (const pm::CircleMark& m : marks) {
+                s.foreColor = m.color;
+                s.circle(m.x, m.y, m.r);
+            }
+        } else {
+            for (pm::CircleMark& m : marks) m.color = marks[0].color;
+            s.circles(marks.data(), count);
+        }
+        const QRegion dirty = s.takeDirty().region();
+        for (int py = 0; py < s.height(); ++py) {
+            for (int px = 0; px < s.width(); ++px) {
+                if (s.image().pixel(px, py) != before.pixel(px, py)) {
+                    ASSERT_TRUE(dirty.contains(QPoint(px, py))) << "case " << t << " at " << px << "," << py;
+                }
+            }
+        }
+    }
+    for (const bool filled : {false, true}) {
+        Surface s = whiteSurface(400, 300);
+        s.setDrawWidth(4);
+        s.fillStyle = filled ? 0 : 1;
+        s.fillColor = 0x123456;
+        s.foreColor = 0;
+        s.takeDirty();
+        s.circle(200, 150, 120);
+        const QRegion dirty = s.takeDirty().region();
+        EXPECT_EQ(dirty.contains(QPoint(200, 150)), filled);
+        EXPECT_EQ(dirty.contains(QPoint(200 + 70, 150 + 70)), filled);
+        EXPECT_TRUE(dirty.contains(QPoint(200 + 120, 150)));
+        EXPECT_TRUE(dirty.contains(QPoint(200, 150 - 121)));
     }
 }
