@@ -89,6 +89,8 @@ PictureHistory::Background PictureHistory::backgroundOf(const Surface& s, const 
 void PictureHistory::open(Surface& s, const PainterState& st) {
     if (open_) return;
     open_ = true;
+    // Steps packed since the last one hand their images to this one.
+    takeInPacked(s);
     SurfaceJournal::of(s).start();
     before_ = backgroundOf(s, st);
 }
