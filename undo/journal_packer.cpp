@@ -529,6 +529,14 @@ void JournalPacker::waitForAll() {
     finished_.wait(lock, [&] { return queue_.empty() && !running_; });
 }
 
+void JournalPacker::wait(const Ticket& t) {
+    std::unique_lock lock(m_);
+    finished_.wait(lock, [&] { return t->done.load(std::memory_order_relaxed); });
+}
+
+// The worker only reads a journal, and only the owner moves it out.
+bool JournalPacker::holdsImage(const Ticket& t) { return t->journal.replaced.has_value(); }
+
 void JournalPacker::run() {
     Packer packer;
     std::unique_lock lock(m_);

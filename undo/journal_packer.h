@@ -198,6 +198,10 @@ public:
     WriteJournal abandon(Ticket& t);
     // Returns once every queued job has finished.
     void waitForAll();
+    // Returns once this job has finished.
+    void wait(const Ticket& t);
+    // Whether the job's journal holds a whole image.
+    static bool holdsImage(const Ticket& t);
 
 private:
     void run();

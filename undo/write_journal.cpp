@@ -72,7 +72,8 @@ SurfaceJournal& SurfaceJournal::of(Surface& s) {
 
 SurfaceJournal::~SurfaceJournal() { shadow_.stop(); }
 
-void SurfaceJournal::start() {
+void SurfaceJournal::start(std::function<void()> findSpare) {
+    findSpare_ = std::move(findSpare);
     w_ = s_.width();
     h_ = s_.height();
     tilesX_ = (w_ + kTile - 1) / kTile;
@@ -89,6 +90,7 @@ void SurfaceJournal::start() {
 
 WriteJournal SurfaceJournal::take() {
     on_ = false;
+    findSpare_ = nullptr;
     WriteJournal j = std::move(kept_);
     kept_ = {};
     lastTileCount_ = j.tiles.size();
@@ -140,7 +142,11 @@ void SurfaceJournal::keepWholeImage(bool keepPixels) {
     shadow_.letGoAll();
     on_ = false;
     QImage buffer;
-    const bool spare = takeSpareImage(buffer);
+    bool spare = takeSpareImage(buffer);
+    if (!spare && findSpare_) {
+        std::exchange(findSpare_, nullptr)();
+        spare = takeSpareImage(buffer);
+    }
     if (spare && keepPixels && img.isDetached() && keepsEverything(buffer, img)) {
         // The image stays and is written in place, where the cache has it;
         // the spare takes its copy and is kept. Streaming stores need not
