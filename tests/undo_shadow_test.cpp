@@ -283,6 +283,35 @@ TEST(UndoJournalWholeImage, AKeptCopyIsTheImageInEveryRespect) {
     }
 }
 
+// An action that writes every pixel of a new image (the move filters) asks
+// the journal for a spare: a handed-back image of the image's very size and
+// format that nothing else holds, or none.
+TEST(UndoJournalWholeImage, SpareImagesServeActionsThatWriteANewImage) {
+    pm::Surface s(kW, kH);
+    s.replaceImage(pattern(kW, kH));
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    EXPECT_TRUE(s.spareImage().isNull());
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    pm::WriteJournal kept = journal.take();
+    ASSERT_TRUE(kept.replaced);
+    const uchar* handedBack = kept.replaced->constBits();
+    const QImage shared = *kept.replaced;
+    journal.recycle(std::move(kept));
+    EXPECT_TRUE(s.spareImage().isNull()) << "an image another holder shares";
+
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    kept = journal.take();
+    handedBack = kept.replaced->constBits();
+    journal.recycle(std::move(kept));
+    const QImage spare = s.spareImage();
+    EXPECT_EQ(spare.constBits(), handedBack);
+    EXPECT_EQ(spare.size(), s.image().size());
+    EXPECT_EQ(spare.format(), s.image().format());
+    EXPECT_TRUE(s.spareImage().isNull()) << "one spare serves once";
+}
+
 // Where the tile copier has copied the tiles since the last step, a write
 // reaching every tile takes those copies instead of copying the image.
 TEST(UndoJournalWholeImage, AWriteReachingEveryTileTakesTheCopiesWhereTheyAreMade) {

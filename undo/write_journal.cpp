@@ -193,6 +193,15 @@ bool SurfaceJournal::takeSpareImage(QImage& into) {
     return false;
 }
 
+QImage SurfaceJournal::spareImage() {
+    QImage spare;
+    if (!takeSpareImage(spare) && findSpare_) {
+        std::exchange(findSpare_, nullptr)();
+        takeSpareImage(spare);
+    }
+    return spare;
+}
+
 void SurfaceJournal::recycle(WriteJournal&& j) {
     shadow_.putSpares(j.tiles);
     if (j.tiles.capacity() > spareTileList_.capacity() && j.tiles.capacity() <= kTileListRoom) {

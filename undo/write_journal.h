@@ -66,6 +66,7 @@ public:
     void beforeRepaint() override;
     void beforeReplace() override;
     void beforeRowsMove() override;
+    QImage spareImage() override;
 
 private:
     // Writes are to be told while the journal runs, or while the shadow has
