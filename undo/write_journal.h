@@ -93,7 +93,7 @@ private:
     // touched already: a whole-image step takes one instead of fresh memory.
     // A few, so that steps coming faster than the packer still find one.
     // Spare tiles are kept by the shadow, whose worker fills them.
-    static constexpr std::size_t kSpareImages = 4;
+    static constexpr std::size_t kSpareImages = 2;
     std::vector<QImage> spareImages_;
     TileShadow shadow_;
 };
