@@ -47,12 +47,15 @@ void mapAxis(std::vector<int>& map, int size, int last, Target target) {
 // Takes the snapshot: Picture2 gets the surface's image as it is, and the
 // surface goes on with a buffer of the same size whose every pixel the
 // caller then writes. The buffer of the previous snapshot is reused when it
-// fits, so no copy of the image is made.
-ConstPixelRows takeSnapshot(Canvas& cv) {
+// fits, so no copy of the image is made; else, for the move filters, which
+// come back to back, one of the undo history's spares, whose memory is
+// touched already.
+ConstPixelRows takeSnapshot(Canvas& cv, bool spareFromHistory = false) {
     QImage spare = std::move(cv.ctl.picture2);
     const QSize size = cv.surf.image().size();
     if (spare.size() != size || spare.format() != QImage::Format_RGB32 || !spare.isDetached()) {
-        QImage fresh(size, QImage::Format_RGB32);
+        QImage fresh = spareFromHistory ? cv.surf.spareImage() : QImage();
+        if (fresh.size() != size || fresh.format() != QImage::Format_RGB32) fresh = QImage(size, QImage::Format_RGB32);
         // Without memory for the buffer the filter does nothing.
         if (fresh.isNull()) {
             cv.ctl.picture2 = std::move(spare);
@@ -514,7 +517,7 @@ void reduceFilter(Canvas& cv, const FilterRow&) {
 void moveFilter(Canvas& cv, const FilterRow& f) {
     beginFilter(cv, 1);
     const Scan s = scanOf(cv, 1);
-    const ConstPixelRows snap = takeSnapshot(cv);
+    const ConstPixelRows snap = takeSnapshot(cv, true);
     const int w = snap.width(), h = snap.height(), nx = s.x.inside, ny = s.y.inside;
     // What no sample lands on is left as Cls leaves it. Over a plain
     // background that colour is put in after the copy, only where nothing

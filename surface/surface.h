@@ -135,6 +135,9 @@ public:
     // so that it ends before the image does; none at first.
     WriteWatcher* writeWatcher() const { return watcher_.p.get(); }
     void setWriteWatcher(std::unique_ptr<WriteWatcher> w) { watcher_.p = std::move(w); }
+    // A buffer for a new image of this one's size and format, from the
+    // watcher's spares; null when it has none.
+    QImage spareImage() const { return watcher_.p ? watcher_.p->spareImage() : QImage(); }
 
     // The rectangles changed since the last call, for repainting.
     DirtyRects takeDirty();

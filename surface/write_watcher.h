@@ -29,6 +29,10 @@ public:
     // Before the image's pixels move to another buffer: rows taken from the
     // old one are no longer the image's.
     virtual void beforeRowsMove() = 0;
+    // An image of the image's very size and format that nothing else holds
+    // and whose pixels are of no use, for an action that writes every pixel
+    // of a new image; a null image when the watcher has none to give.
+    virtual QImage spareImage() { return {}; }
 
 protected:
     // Kept up to date by the watcher.

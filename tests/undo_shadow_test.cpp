@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
+#include <QPoint>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -197,6 +200,14 @@ TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
         s.writeRows().row(0)[0] ^= 0x00ffffffu;
         return journal.take();
     };
+    // The memory a keep took: the image written on, or the one kept, when
+    // the image kept its own and the kept copy went elsewhere.
+    const auto keepWholeIntoNew = [&](std::vector<pm::WriteJournal>& into) {
+        const uchar* before = s.image().constBits();
+        into.push_back(keepWhole());
+        const uchar* now = s.image().constBits();
+        return now != before ? now : into.back().replaced->constBits();
+    };
     pm::WriteJournal first = keepWhole();
     pm::WriteJournal second = keepWhole();
     ASSERT_TRUE(first.replaced && second.replaced);
@@ -209,13 +220,9 @@ TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
     blocker.fill(Qt::black);
     std::vector<pm::WriteJournal> kept;
     std::vector<const uchar*> served;
-    for (int i = 0; i < 2; ++i) {
-        kept.push_back(keepWhole());
-        served.push_back(s.image().constBits());
-    }
+    for (int i = 0; i < 2; ++i) served.push_back(keepWholeIntoNew(kept));
     EXPECT_TRUE(std::ranges::is_permutation(served, handedBack));
-    kept.push_back(keepWhole());
-    EXPECT_EQ(std::ranges::count(handedBack, s.image().constBits()), 0);
+    EXPECT_EQ(std::ranges::count(handedBack, keepWholeIntoNew(kept)), 0);
     // A handed-back image another holder still shares is never written.
     const QImage shared = *kept.back().replaced;
     const QImage sharedBefore = shared.copy();
@@ -223,6 +230,86 @@ TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
     keepWhole();
     EXPECT_NE(s.image().constBits(), shared.constBits());
     EXPECT_EQ(shared, sharedBefore);
+}
+
+// A whole-image keep that finds a spare copies the image into it and
+// writes on in place; the copy must stand for the image in every respect
+// undo brings back, or the old image itself is kept.
+TEST(UndoJournalWholeImage, AKeptCopyIsTheImageInEveryRespect) {
+    const struct {
+        const char* what;
+        bool sameShape;  // as the spares have it
+        std::function<void(QImage&)> mark;
+    } cases[] = {
+        {"the spares' shape", true, [](QImage&) {}},
+        {"another resolution", true, [](QImage& i) { i.setDotsPerMeterX(4724); }},
+        {"an offset", false, [](QImage& i) { i.setOffset(QPoint(3, -4)); }},
+        {"a colour space", false, [](QImage& i) { i.setColorSpace(QColorSpace::SRgb); }},
+    };
+    for (const auto& c : cases) {
+        pm::Surface s(kW, kH);
+        s.replaceImage(pattern(kW, kH));
+        pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+        const auto keepWhole = [&] {
+            journal.start();
+            s.writeRows().row(0)[0] ^= 0x00ffffffu;
+            return journal.take();
+        };
+        pm::WriteJournal first = keepWhole();
+        pm::WriteJournal second = keepWhole();
+        const uchar* handedBack[] = {first.replaced->constBits(), second.replaced->constBits()};
+        journal.recycle(std::move(first));
+        journal.recycle(std::move(second));
+        {
+            QImage marked = s.image().copy();
+            c.mark(marked);
+            s.replaceImage(marked);
+        }
+        const QImage before = s.image().copy();
+        const uchar* buffer = s.image().constBits();
+        const pm::WriteJournal kept = keepWhole();
+        ASSERT_TRUE(kept.replaced) << c.what;
+        const QImage& k = *kept.replaced;
+        EXPECT_EQ(k, before) << c.what;
+        EXPECT_EQ(k.dotsPerMeterX(), before.dotsPerMeterX()) << c.what;
+        EXPECT_EQ(k.offset(), before.offset()) << c.what;
+        EXPECT_EQ(k.colorSpace(), before.colorSpace()) << c.what;
+        EXPECT_EQ(s.image().constScanLine(0)[0], before.constScanLine(0)[0] ^ 0xffu) << c.what;
+        if (c.sameShape) {
+            // The image was written where it was; a spare holds the copy.
+            EXPECT_EQ(s.image().constBits(), buffer) << c.what;
+            EXPECT_EQ(std::ranges::count(handedBack, k.constBits()), 1) << c.what;
+        }
+    }
+}
+
+// An action that writes every pixel of a new image (the move filters) asks
+// the journal for a spare: a handed-back image of the image's very size and
+// format that nothing else holds, or none.
+TEST(UndoJournalWholeImage, SpareImagesServeActionsThatWriteANewImage) {
+    pm::Surface s(kW, kH);
+    s.replaceImage(pattern(kW, kH));
+    pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
+    EXPECT_TRUE(s.spareImage().isNull());
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    pm::WriteJournal kept = journal.take();
+    ASSERT_TRUE(kept.replaced);
+    const uchar* handedBack = kept.replaced->constBits();
+    const QImage shared = *kept.replaced;
+    journal.recycle(std::move(kept));
+    EXPECT_TRUE(s.spareImage().isNull()) << "an image another holder shares";
+
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    kept = journal.take();
+    handedBack = kept.replaced->constBits();
+    journal.recycle(std::move(kept));
+    const QImage spare = s.spareImage();
+    EXPECT_EQ(spare.constBits(), handedBack);
+    EXPECT_EQ(spare.size(), s.image().size());
+    EXPECT_EQ(spare.format(), s.image().format());
+    EXPECT_TRUE(s.spareImage().isNull()) << "one spare serves once";
 }
 
 // Where the tile copier has copied the tiles since the last step, a write

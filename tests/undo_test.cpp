@@ -8,6 +8,7 @@
 #include "undo/picture_history.h"
 #include "undo/write_journal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -685,6 +686,38 @@ TEST(JournalPacking, AnAbandonedJobTheWorkerIsDoneWithHandsItsJournalBack) {
     for (size_t i = 0; i < want.tiles.size(); ++i) {
         const pm::SavedTile &a = want.tiles[i], &b = back.tiles[i];
         EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.px == b.px) << "tile " << i;
+    }
+}
+
+// Jobs taken back or dropped while their bands pack on several threads at
+// once: a journal taken back comes back as it was handed over, and one
+// dropped is freed only once no thread reads it any more (what the address
+// and thread sanitizers look at). How far each job got varies by round.
+TEST(JournalPacking, JobsTakenBackOrDroppedWhileTheirBandsPack) {
+    std::mt19937 gen(13);
+    QImage picture(1200, 900, QImage::Format_RGB32);
+    paintPattern(picture, gen);
+    const pm::WriteJournal tiles = tilesOf(picture, 300);
+    pm::JournalPacker packer;
+    for (int round = 0; round < 24; ++round) {
+        pm::WriteJournal image;
+        image.replaced = picture.copy();
+        pm::WriteJournal mixed = tilesOf(picture, 300);
+        mixed.replaced = picture.copy();
+        pm::JournalPacker::Ticket taken = packer.submit(std::move(image));
+        pm::JournalPacker::Ticket dropped = packer.submit(std::move(mixed));
+        pm::JournalPacker::Ticket last = packer.submit(tilesOf(picture, 300));
+        for (int spin = 0; spin < round * 2000; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (round % 2) std::swap(taken, dropped);
+        const pm::WriteJournal back = packer.reclaim(taken);
+        (void)packer.abandon(dropped);
+        ASSERT_TRUE(back.replaced) << "round " << round;
+        EXPECT_EQ(*back.replaced, picture) << "round " << round;
+        EXPECT_EQ(back.tiles.size(), round % 2 ? 300u : 0u) << "round " << round;
+        for (size_t i = 0; i < back.tiles.size(); ++i)
+            ASSERT_EQ(back.tiles[i].px, tiles.tiles[i].px) << "round " << round << ", tile " << i;
+        if (round % 3 == 0) (void)packer.abandon(last);
+        else packer.waitForAll();
     }
 }
 

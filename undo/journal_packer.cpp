@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <system_error>
 
@@ -16,7 +17,102 @@ namespace {
 // pack noise at all.
 constexpr int kLevel = 1;
 
+// The most room for frames a packer keeps between journals: that of a
+// full-screen image at 2560 x 1600 and a few tiles.
+constexpr std::size_t kKeptRoomBytes = std::size_t{20} << 20;
+
 std::size_t tileBytes(const SavedTile& t) { return t.px.size() * sizeof(std::uint32_t); }
+
+// A band that runs out of memory is a band that failed; a round of bands
+// must end on every thread either way.
+template <class Lane>
+bool runCaught(const std::function<bool(std::size_t, Lane&)>& work, std::size_t b, Lane& lane) {
+    try {
+        return work(b, lane);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Threads that wait for the bands of one journal at a time, each with a
+// lane of its own. Every helper looks at every round before the round is
+// over, so the work it points to outlives all uses.
+template <class Lane>
+class BandThreads {
+public:
+    using Work = std::function<bool(std::size_t, Lane&)>;
+
+    explicit BandThreads(unsigned count) {
+        try {
+            for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // Fewer helpers, or none: the calling thread does the rest.
+        }
+    }
+    ~BandThreads() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    BandThreads(const BandThreads&) = delete;
+    BandThreads& operator=(const BandThreads&) = delete;
+
+    // Runs work(band, lane) for each band 0..n-1, on the calling thread with
+    // `own` and on the helpers, in no set order; false when any returned false.
+    bool run(std::size_t n, const Work& work, Lane& own) {
+        {
+            std::lock_guard lock(m_);
+            work_ = &work;
+            bands_ = n;
+            next_.store(0, std::memory_order_relaxed);
+            failed_.store(false, std::memory_order_relaxed);
+            busy_ = threads_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+        take(n, work, own);
+        std::unique_lock lock(m_);
+        roundOver_.wait(lock, [&] { return busy_ == 0; });
+        work_ = nullptr;
+        return !failed_.load(std::memory_order_relaxed);
+    }
+
+private:
+    void take(std::size_t n, const Work& work, Lane& lane) {
+        for (std::size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < n;)
+            if (!runCaught(work, b, lane)) failed_.store(true, std::memory_order_relaxed);
+    }
+    void run() {
+        Lane lane;
+        std::uint64_t seen = 0;
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+            if (stop_) return;
+            seen = round_;
+            const Work& work = *work_;
+            const std::size_t n = bands_;
+            lock.unlock();
+            take(n, work, lane);
+            lock.lock();
+            if (--busy_ == 0) roundOver_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable wake_, roundOver_;
+    const Work* work_ = nullptr;
+    std::size_t bands_ = 0;
+    std::size_t busy_ = 0;
+    std::uint64_t round_ = 0;
+    bool stop_ = false;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
+};
 
 }  // namespace
 
@@ -54,79 +150,146 @@ JournalLayout layoutOf(const WriteJournal& j) {
     return l;
 }
 
-Packer::Packer() : cctx_(ZSTD_createCCtx()) {
-    if (cctx_) ZSTD_CCtx_setParameter(cctx_, ZSTD_c_compressionLevel, kLevel);
+Packer::Lane::~Lane() { ZSTD_freeCCtx(cctx); }
+
+bool Packer::Lane::ready() {
+    if (!cctx) {
+        cctx = ZSTD_createCCtx();
+        if (cctx && ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel))) {
+            ZSTD_freeCCtx(cctx);
+            cctx = nullptr;
+        }
+    }
+    return cctx != nullptr;
 }
 
-Packer::~Packer() { ZSTD_freeCCtx(cctx_); }
+class Packer::Helpers : public BandThreads<Packer::Lane> {
+public:
+    using BandThreads::BandThreads;
+};
+
+Packer::Packer() = default;
+
+Packer::~Packer() = default;
 
 std::optional<PackedJournal> Packer::pack(const WriteJournal& j, JournalLayout layout,
                                           const std::atomic<bool>* abandon) {
-    if (!cctx_) return std::nullopt;
+    if (!own_.ready()) return std::nullopt;
     constexpr std::size_t kBand = PackedJournal::kBandBytes;
     PackedJournal p;
-    // Bands of whole tiles and whole rows, each about a megabyte.
+    // Bands of whole tiles and whole rows, each about a megabyte, each with
+    // its first item and a place for its frame as large as its worst case.
+    struct Source {
+        std::size_t first;
+        std::size_t slot;
+    };
+    std::vector<Source> sources;
     std::size_t bound = 0;
-    const auto addBand = [&](std::vector<PackedJournal::Band>& bands, std::size_t items, std::size_t bytes) {
+    const auto addBand = [&](std::vector<PackedJournal::Band>& bands, std::size_t first, std::size_t items,
+                             std::size_t bytes) {
         bands.push_back({items, bytes, 0, 0});
+        sources.push_back({first, bound});
         bound += ZSTD_compressBound(bytes);
     };
-    std::size_t items = 0, bytes = 0;
+    std::size_t first = 0, items = 0, bytes = 0;
     for (const SavedTile& t : j.tiles) {
         if (items > 0 && bytes + tileBytes(t) > kBand) {
-            addBand(p.tileBands, items, bytes);
+            addBand(p.tileBands, first, items, bytes);
+            first += items;
             items = bytes = 0;
         }
         ++items;
         bytes += tileBytes(t);
     }
-    if (items > 0) addBand(p.tileBands, items, bytes);
+    if (items > 0) addBand(p.tileBands, first, items, bytes);
+    std::size_t rowBytes = 0;
     if (j.replaced) {
-        const auto rowBytes = static_cast<std::size_t>(j.replaced->bytesPerLine());
+        rowBytes = static_cast<std::size_t>(j.replaced->bytesPerLine());
         const auto height = static_cast<std::size_t>(j.replaced->height());
         const std::size_t rowsPerBand = std::max<std::size_t>(1, kBand / rowBytes);
         for (std::size_t y = 0; y < height; y += rowsPerBand) {
             const std::size_t rows = std::min(rowsPerBand, height - y);
-            addBand(p.imageBands, rows, rows * rowBytes);
+            addBand(p.imageBands, y, rows, rows * rowBytes);
         }
     }
-    // Room for the worst case; the pages that stay unwritten cost nothing,
-    // and the block shrinks to the frames at the end.
-    std::unique_ptr<std::byte, PackedJournal::FreeBytes> out(
-        static_cast<std::byte*>(std::malloc(std::max<std::size_t>(bound, 1))));
-    if (!out) return std::nullopt;
-    std::size_t at = 0;
-    const auto compress = [&](PackedJournal::Band& b, const void* from) {
+    // Room for the worst case; the pages that stay unwritten cost nothing.
+    if (roomBytes_ < bound) {
+        room_.reset();
+        roomBytes_ = 0;
+        room_.reset(static_cast<std::byte*>(std::malloc(bound)));
+        if (!room_) return std::nullopt;
+        roomBytes_ = bound;
+    }
+    std::byte* const room = room_.get();
+    const std::size_t tileBandCount = p.tileBands.size();
+    const std::size_t bandCount = tileBandCount + p.imageBands.size();
+    const auto* imageBits = j.replaced ? reinterpret_cast<const std::byte*>(j.replaced->constBits()) : nullptr;
+    const auto packBand = [&](std::size_t b, Lane& lane) {
         if (abandon && abandon->load(std::memory_order_relaxed)) return false;
-        const std::size_t n = ZSTD_compress2(cctx_, out.get() + at, bound - at, from, b.bytes);
+        if (!lane.ready()) return false;
+        const bool tiles = b < tileBandCount;
+        PackedJournal::Band& band = tiles ? p.tileBands[b] : p.imageBands[b - tileBandCount];
+        const Source& from = sources[b];
+        const void* bits;
+        if (tiles) {
+            lane.band.clear();
+            for (std::size_t i = from.first; i < from.first + band.items; ++i)
+                lane.band.insert(lane.band.end(), j.tiles[i].px.begin(), j.tiles[i].px.end());
+            bits = lane.band.data();
+        } else {
+            bits = imageBits + from.first * rowBytes;
+        }
+        const std::size_t n =
+            ZSTD_compress2(lane.cctx, room + from.slot, ZSTD_compressBound(band.bytes), bits, band.bytes);
         if (ZSTD_isError(n)) return false;
-        b.frameAt = at;
-        b.frameBytes = n;
-        at += n;
+        band.frameAt = from.slot;
+        band.frameBytes = n;
         return true;
     };
-    std::size_t tile = 0;
-    for (PackedJournal::Band& b : p.tileBands) {
-        band_.clear();
-        for (std::size_t i = 0; i < b.items; ++i, ++tile)
-            band_.insert(band_.end(), j.tiles[tile].px.begin(), j.tiles[tile].px.end());
-        if (!compress(b, band_.data())) return std::nullopt;
-    }
-    if (j.replaced) {
-        const auto* bits = reinterpret_cast<const std::byte*>(j.replaced->constBits());
-        for (PackedJournal::Band& b : p.imageBands) {
-            if (!compress(b, bits)) return std::nullopt;
-            bits += b.bytes;
+    bool whole = true;
+    if (bandCount > 1) {
+        if (!helpers_) {
+            // The bands of a full-screen journal pack on up to eight threads
+            // at once; one core is left to the hand's thread.
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            helpers_ = std::make_unique<Helpers>(cores > 2 ? std::min(7u, cores - 2) : 0u);
         }
+        whole = helpers_->run(bandCount, packBand, own_);
+    } else if (bandCount == 1) {
+        whole = runCaught<Lane>(packBand, 0, own_);
     }
+    // Room for more than a full-screen journal is not kept.
+    const auto letGoOfLargeRoom = [&] {
+        if (roomBytes_ > kKeptRoomBytes) {
+            room_.reset();
+            roomBytes_ = 0;
+        }
+    };
+    if (!whole) {
+        letGoOfLargeRoom();
+        return std::nullopt;
+    }
+    // The frames together, in the order of their bands.
+    std::size_t at = 0;
+    std::size_t total = 0;
+    for (const std::vector<PackedJournal::Band>* bands : {&p.tileBands, &p.imageBands})
+        for (const PackedJournal::Band& b : *bands) total += b.frameBytes;
+    std::unique_ptr<std::byte, PackedJournal::FreeBytes> out(
+        static_cast<std::byte*>(std::malloc(std::max<std::size_t>(total, 1))));
+    if (!out) {
+        letGoOfLargeRoom();
+        return std::nullopt;
+    }
+    for (std::vector<PackedJournal::Band>* bands : {&p.tileBands, &p.imageBands})
+        for (PackedJournal::Band& b : *bands) {
+            std::memcpy(out.get() + at, room + b.frameAt, b.frameBytes);
+            b.frameAt = at;
+            at += b.frameBytes;
+        }
+    letGoOfLargeRoom();
 
     p.layout = std::move(layout);
     p.frameBytes = at;
-    // Shrinking keeps the bytes where they are (a large block is remapped).
-    if (void* fit = std::realloc(out.get(), std::max<std::size_t>(at, 1))) {
-        (void)out.release();
-        out.reset(static_cast<std::byte*>(fit));
-    }
     p.frames = std::move(out);
     return p;
 }
@@ -160,87 +323,12 @@ const std::uint32_t* Unpacker::Lane::tileBand(const PackedJournal& p, const Pack
 
 // A band that runs out of memory is a band that did not come back; a round
 // of bands must end on every thread either way.
-bool Unpacker::runBand(const BandWork& work, std::size_t b, Lane& lane) {
-    try {
-        return work(b, lane);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+bool Unpacker::runBand(const BandWork& work, std::size_t b, Lane& lane) { return runCaught(work, b, lane); }
 
-// Threads that wait for the bands of one journal at a time. Every helper
-// looks at every round before the round is over, so the work it points to
-// outlives all uses.
-class Unpacker::Helpers {
+// The unpacking threads beside the one that owns the journals.
+class Unpacker::Helpers : public BandThreads<Unpacker::Lane> {
 public:
-    using Work = BandWork;
-
-    explicit Helpers(unsigned count) {
-        try {
-            for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-            // Fewer helpers, or none: the calling thread does the rest.
-        }
-    }
-    ~Helpers() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-    bool run(std::size_t n, const Work& work, Lane& own) {
-        {
-            std::lock_guard lock(m_);
-            work_ = &work;
-            bands_ = n;
-            next_.store(0, std::memory_order_relaxed);
-            failed_.store(false, std::memory_order_relaxed);
-            busy_ = threads_.size();
-            ++round_;
-        }
-        wake_.notify_all();
-        take(n, work, own);
-        std::unique_lock lock(m_);
-        roundOver_.wait(lock, [&] { return busy_ == 0; });
-        work_ = nullptr;
-        return !failed_.load(std::memory_order_relaxed);
-    }
-
-private:
-    void take(std::size_t n, const Work& work, Lane& lane) {
-        for (std::size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < n;)
-            if (!runBand(work, b, lane)) failed_.store(true, std::memory_order_relaxed);
-    }
-    void run() {
-        Lane lane;
-        std::uint64_t seen = 0;
-        std::unique_lock lock(m_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-            if (stop_) return;
-            seen = round_;
-            const Work& work = *work_;
-            const std::size_t n = bands_;
-            lock.unlock();
-            take(n, work, lane);
-            lock.lock();
-            if (--busy_ == 0) roundOver_.notify_all();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex m_;
-    std::condition_variable wake_, roundOver_;
-    const Work* work_ = nullptr;
-    std::size_t bands_ = 0;
-    std::size_t busy_ = 0;
-    std::uint64_t round_ = 0;
-    bool stop_ = false;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> failed_{false};
+    using BandThreads::BandThreads;
 };
 
 Unpacker::Unpacker() = default;
@@ -440,6 +528,14 @@ void JournalPacker::waitForAll() {
     std::unique_lock lock(m_);
     finished_.wait(lock, [&] { return queue_.empty() && !running_; });
 }
+
+void JournalPacker::wait(const Ticket& t) {
+    std::unique_lock lock(m_);
+    finished_.wait(lock, [&] { return t->done.load(std::memory_order_relaxed); });
+}
+
+// The worker only reads a journal, and only the owner moves it out.
+bool JournalPacker::holdsImage(const Ticket& t) { return t->journal.replaced.has_value(); }
 
 void JournalPacker::run() {
     Packer packer;

@@ -83,7 +83,9 @@ bool packable(const WriteJournal& j);
 // Taken on the thread that owns the journal; packing then reads only pixels.
 JournalLayout layoutOf(const WriteJournal& j);
 
-// Compression state of one thread, kept from one journal to the next.
+// Packing on the thread that calls it and a few helper threads, kept from
+// one journal to the next. The bands of a journal are packed at once, each
+// by whichever thread takes it, each still a frame of its own.
 class Packer {
 public:
     Packer();
@@ -91,14 +93,31 @@ public:
     Packer(const Packer&) = delete;
     Packer& operator=(const Packer&) = delete;
     // Packs a packable journal, reading only its pixels. Nothing when
-    // `abandon` is set before the end (it is looked at between bands) or
-    // zstd fails.
+    // `abandon` is set before the end (it is looked at before each band) or
+    // zstd fails. Every helper is done with the journal when this returns.
     std::optional<PackedJournal> pack(const WriteJournal& j, JournalLayout layout,
                                       const std::atomic<bool>* abandon = nullptr);
 
 private:
-    ZSTD_CCtx_s* cctx_;
-    std::vector<std::uint32_t> band_;  // the tiles of one band, gathered
+    // What one thread packs with.
+    struct Lane {
+        ZSTD_CCtx_s* cctx = nullptr;      // made at its first band
+        std::vector<std::uint32_t> band;  // the tiles of one band, gathered
+        Lane() = default;
+        Lane(const Lane&) = delete;
+        Lane& operator=(const Lane&) = delete;
+        ~Lane();
+        bool ready();
+    };
+    class Helpers;
+
+    Lane own_;
+    std::unique_ptr<Helpers> helpers_;  // started with the first journal of several bands
+    // Room for the frames of a journal at their worst, each band at a place
+    // of its own; kept for the next journals, so that its pages are touched
+    // once, not for every journal.
+    std::unique_ptr<std::byte, PackedJournal::FreeBytes> room_;
+    std::size_t roomBytes_ = 0;
 };
 
 // Unpacking on the thread that owns the packed journals. The bands of a
@@ -179,6 +198,10 @@ public:
     WriteJournal abandon(Ticket& t);
     // Returns once every queued job has finished.
     void waitForAll();
+    // Returns once this job has finished.
+    void wait(const Ticket& t);
+    // Whether the job's journal holds a whole image.
+    static bool holdsImage(const Ticket& t);
 
 private:
     void run();

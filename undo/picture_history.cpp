@@ -9,6 +9,8 @@ namespace pm {
 
 namespace {
 
+constexpr std::size_t kImagesInFlight = 2;
+
 bool sameNum(const Num& a, const Num& b) { return a.kind() == b.kind() && a.d() == b.d(); }
 
 bool samePicture(const std::optional<QImage>& a, const std::optional<QImage>& b) {
@@ -98,7 +100,9 @@ bool PictureHistory::recordsSteps() {
 void PictureHistory::open(Surface& s, const PainterState& st) {
     if (open_ || !recordsSteps()) return;
     open_ = true;
-    SurfaceJournal::of(s).start();
+    // Steps packed since the last one hand their images to this one.
+    takeInPacked(s);
+    SurfaceJournal::of(s).start([this, &s] { waitForOldestImage(s); });
     before_ = backgroundOf(s, st);
 }
 
@@ -250,6 +254,28 @@ void PictureHistory::takeInPacked(Surface& s) {
     };
     for (Step& step : done_) takeIn(step);
     for (Step& step : undone_) takeIn(step);
+}
+
+// Back to back, a whole-image step would otherwise fault in a new image
+// while the packer's threads finish one within a fraction of that time.
+// With fewer images in flight than kImagesInFlight, the step takes new
+// memory instead: the packer then has the next image to pack while this
+// step is made.
+void PictureHistory::waitForOldestImage(Surface& s) {
+    Step* oldest = nullptr;
+    std::size_t inFlight = 0;
+    const auto count = [&](auto& steps) {
+        for (Step& step : steps)
+            if (step.packing && JournalPacker::holdsImage(step.packing)) {
+                if (!oldest) oldest = &step;
+                ++inFlight;
+            }
+    };
+    count(done_);
+    count(undone_);
+    if (inFlight < kImagesInFlight) return;
+    packer_.wait(oldest->packing);
+    takeInPacked(s);
 }
 
 void PictureHistory::settle(Surface& s) {

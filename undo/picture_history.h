@@ -128,6 +128,10 @@ private:
     void pack(Step& step);
     // Takes in the steps the packer has finished.
     void takeInPacked(Surface& s);
+    // When the packer still has the whole images of two steps or more:
+    // waits for the oldest and takes it in, so that its image serves the
+    // step being made.
+    void waitForOldestImage(Surface& s);
 
     JournalPacker packer_;
     Unpacker unpacker_;

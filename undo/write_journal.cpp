@@ -2,7 +2,14 @@
 // write, taken from the shadow's copies where it has them.
 #include "undo/write_journal.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <QColorSpace>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -16,6 +23,43 @@ namespace {
 // stays small.
 constexpr std::size_t kTileListRoom = 1024;
 
+// Whether `copy`, once it holds the pixels of `img`, stands for it in every
+// respect undo can bring back (takeSpareImage has matched the rest).
+bool keepsEverything(const QImage& copy, const QImage& img) {
+    return copy.offset() == img.offset() && copy.colorSpace() == img.colorSpace() &&
+           copy.bytesPerLine() == img.bytesPerLine();
+}
+
+// Copies the pixels of `from` into `to`, of the same shape, writing `to`
+// with streaming stores where it can: they neither read the lines they
+// write nor keep them in the cache.
+void streamCopy(QImage& to, const QImage& from) {
+    const std::uint8_t* src = from.constBits();
+    std::uint8_t* dst = to.bits();
+    const auto bytes = static_cast<std::size_t>(from.sizeInBytes());
+#if defined(__x86_64__) || defined(__i386__)
+    if (reinterpret_cast<std::uintptr_t>(dst) % 16 == 0) {
+        constexpr std::size_t kStep = 64;
+        const std::size_t whole = bytes / kStep * kStep;
+        for (std::size_t i = 0; i < whole; i += kStep) {
+            const auto* s = reinterpret_cast<const __m128i*>(src + i);
+            auto* d = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1), c = _mm_loadu_si128(s + 2),
+                          e = _mm_loadu_si128(s + 3);
+            _mm_stream_si128(d, a);
+            _mm_stream_si128(d + 1, b);
+            _mm_stream_si128(d + 2, c);
+            _mm_stream_si128(d + 3, e);
+        }
+        // The streamed lines reach memory before anyone can read them.
+        _mm_sfence();
+        std::memcpy(dst + whole, src + whole, bytes - whole);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, bytes);
+}
+
 }  // namespace
 
 SurfaceJournal& SurfaceJournal::of(Surface& s) {
@@ -28,7 +72,8 @@ SurfaceJournal& SurfaceJournal::of(Surface& s) {
 
 SurfaceJournal::~SurfaceJournal() { shadow_.stop(); }
 
-void SurfaceJournal::start() {
+void SurfaceJournal::start(std::function<void()> findSpare) {
+    findSpare_ = std::move(findSpare);
     w_ = s_.width();
     h_ = s_.height();
     tilesX_ = (w_ + kTile - 1) / kTile;
@@ -45,6 +90,7 @@ void SurfaceJournal::start() {
 
 WriteJournal SurfaceJournal::take() {
     on_ = false;
+    findSpare_ = nullptr;
     WriteJournal j = std::move(kept_);
     kept_ = {};
     lastTileCount_ = j.tiles.size();
@@ -94,10 +140,24 @@ void SurfaceJournal::keepWholeImage(bool keepPixels) {
         return;
     }
     shadow_.letGoAll();
-    kept_.replaced = img;
     on_ = false;
     QImage buffer;
-    if (takeSpareImage(buffer)) {
+    bool spare = takeSpareImage(buffer);
+    if (!spare && findSpare_) {
+        std::exchange(findSpare_, nullptr)();
+        spare = takeSpareImage(buffer);
+    }
+    if (spare && keepPixels && img.isDetached() && keepsEverything(buffer, img)) {
+        // The image stays and is written in place, where the cache has it;
+        // the spare takes its copy and is kept. Streaming stores need not
+        // read the spare first, whose lines the packer's threads last read.
+        streamCopy(buffer, img);
+        kept_.replaced = std::move(buffer);
+        writeIn(s_, QImage());
+        return;
+    }
+    kept_.replaced = img;
+    if (spare) {
         if (keepPixels) {
             const std::uint8_t* from = img.constBits();
             std::uint8_t* to = buffer.bits();
@@ -131,6 +191,15 @@ bool SurfaceJournal::takeSpareImage(QImage& into) {
         return true;
     }
     return false;
+}
+
+QImage SurfaceJournal::spareImage() {
+    QImage spare;
+    if (!takeSpareImage(spare) && findSpare_) {
+        std::exchange(findSpare_, nullptr)();
+        takeSpareImage(spare);
+    }
+    return spare;
 }
 
 void SurfaceJournal::recycle(WriteJournal&& j) {

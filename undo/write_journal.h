@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,10 @@ public:
     // Stops the shadow's worker.
     ~SurfaceJournal() override;
 
-    void start();
+    // Starts a journal. A whole-image keep that finds no spare image asks
+    // `findSpare`, when given, once, to hand one back (through recycle)
+    // before it takes new memory; it is let go when the journal is taken.
+    void start(std::function<void()> findSpare = {});
     // Stops the journal and hands over what it kept; the tiles written since
     // the last journal closed are queued for the worker to copy.
     WriteJournal take();
@@ -62,6 +66,7 @@ public:
     void beforeRepaint() override;
     void beforeReplace() override;
     void beforeRowsMove() override;
+    QImage spareImage() override;
 
 private:
     // Writes are to be told while the journal runs, or while the shadow has
@@ -79,6 +84,7 @@ private:
     int tilesX_ = 0;
     std::vector<std::uint8_t> tileSaved_;
     WriteJournal kept_;
+    std::function<void()> findSpare_;
     // The tile list of a dropped journal, emptied: the next journal grows
     // into it instead of reallocating on the move.
     std::vector<SavedTile> spareTileList_;
