@@ -19,13 +19,6 @@ namespace {
 // Enough spare tiles for a few long strokes; more would only hold memory.
 constexpr std::size_t kMaxSpareTiles = 512;
 
-// How long the worker waits before it looks for queued tiles again, by how
-// long it has found none: often while the hand paints, seldom while it
-// rests; after the last step it sleeps until woken.
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kBusyFor{100}, kBusyPoll{1}, kRestFor{1000}, kRestPoll{10}, kIdleFor{10000},
-    kIdlePoll{50};
-
 // One turn of a short wait: a pause, then, when the other side is slow
 // (descheduled), a yield, then a real sleep.
 void relax(int turn) {
@@ -196,7 +189,6 @@ void TileShadow::wake() {
 void TileShadow::work() {
     std::uint32_t seen = 0;
     bool unfinished = false;
-    Clock::time_point lastWork = Clock::now();
     std::unique_lock lk(sleepM_);
     auto due = [&] {
         return stop_.load() || (!held_.load() && !stepOpen_.load(std::memory_order_relaxed) &&
@@ -206,26 +198,19 @@ void TileShadow::work() {
         if (due()) {
             seen = queuedRound_.load();
             lk.unlock();
-            int copied = 0;
-            unfinished = !copyQueued(copied);
+            unfinished = !copyQueued();
             lk.lock();
-            if (copied > 0) lastWork = Clock::now();
             continue;
         }
-        const auto rest = Clock::now() - lastWork;
-        if (rest < kIdleFor) {
-            sleepCv_.wait_for(lk, rest < kBusyFor ? kBusyPoll : rest < kRestFor ? kRestPoll : kIdlePoll);
-            continue;
-        }
-        // A long rest: from here on the main thread wakes the worker.
+        // Nothing to do until a step closes, the hold ends or the shadow
+        // stops: each of those wakes the worker.
         asleep_.store(true, std::memory_order_seq_cst);
         sleepCv_.wait(lk, due);
         asleep_.store(false);
-        lastWork = Clock::now();
     }
 }
 
-bool TileShadow::copyQueued(int& copied) {
+bool TileShadow::copyQueued() {
     for (std::size_t i = 0;; ++i) {
         Buffer b;
         int x, y, w, h;
@@ -263,7 +248,6 @@ bool TileShadow::copyQueued(int& copied) {
         copyTile(b, bits, stride, x, y, w, h);
         copy_[i] = std::move(b);
         state_[i].store(kFresh, std::memory_order_release);
-        ++copied;
     }
 }
 

@@ -14,11 +14,10 @@
 // it writes it (waiting while it is being copied), and every tile loose
 // before the image changes buffer.
 //
-// Waking a sleeping thread costs the waker several whole mouse moves, so
-// the main thread never sleeps on a lock or a condition here and seldom
-// wakes the worker: the worker looks for queued tiles every millisecond
-// while steps keep closing, less and less often after, and sleeps until
-// woken only after a long rest.
+// The main thread never sleeps on a lock or a condition here. It wakes the
+// worker only when a step closes (once a stroke, not once a move); the
+// worker sleeps whenever it has nothing to copy, so that a hand painting
+// with pauses costs no polling in between.
 //
 // With PELUMOVER_NO_TILE_COPIER=1 in the environment (read once, for
 // tests) there is no worker: no tile ever has a copy, and every first write
@@ -127,7 +126,7 @@ private:
     void work();
     // Copies queued tiles in order until none is left (true), or a step is
     // open, or the worker is held or stopped (false).
-    bool copyQueued(int& copied);
+    bool copyQueued();
 
     bool enabled_ = true;
     // The grid is set when tiles are first queued; a grid of another size
