@@ -52,7 +52,10 @@ start() {  # starts the program (or ./floor) and waits for its window; the milli
   rm -f "$app/pic-ini.dat"
   local t0 t1 prog=${1:-./pelumover}
   t0=$(date +%s%N)
-  (cd "$app" && exec "$prog" >"$work/app.log" 2>&1) &
+  # A state folder of its own for each start: a run that is killed leaves an
+  # unclosed session, and the next start would ask to recover it.
+  starts=$((${starts:-0} + 1))
+  (cd "$app" && export XDG_STATE_HOME="$work/state/$starts" && exec "$prog" >"$work/app.log" 2>&1) &
   pid=$!
   until xdotool search --onlyvisible --name '^Pelumover1\.3$' >/dev/null 2>&1; do sleep 0.002; done
   t1=$(date +%s%N)
