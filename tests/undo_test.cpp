@@ -807,7 +807,8 @@ TEST(PictureHistory, PackedStepsComeBackExactly) {
 }
 
 // Tile steps stay as they are while they are among the newest ones within
-// the limit (stroke after stroke costs no packing); older ones are packed.
+// the limit (stroke after stroke costs no packing); older ones are packed,
+// and so is a step as large as the image, at once.
 TEST(PictureHistory, TileStepsArePackedOnlyBeyondTheNewestUnpackedBytes) {
     const size_t tileBytes = pm::SurfaceJournal::kTile * pm::SurfaceJournal::kTile * 4;
     const struct {
@@ -827,12 +828,21 @@ TEST(PictureHistory, TileStepsArePackedOnlyBeyondTheNewestUnpackedBytes) {
         }
         h.settle(s);
         EXPECT_EQ(h.packedSteps(), c.packed) << c.unpackedTileBytes;
-        // A step that keeps the whole image is packed at once.
+        // A step that keeps every tile, in two writes, is packed at once and
+        // leaves the older steps as they are.
+        h.open(s, st);
+        s.foreColor = 0x808080;
+        s.box(0, 0, 639, 239);
+        s.box(0, 240, 639, 479);
+        h.close(s, st);
+        h.settle(s);
+        EXPECT_EQ(h.packedSteps(), c.packed + 1) << c.unpackedTileBytes;
+        // So is a step that keeps the whole image.
         h.open(s, st);
         s.setBackColor(0x336699);
         h.close(s, st);
         h.settle(s);
-        EXPECT_EQ(h.packedSteps(), c.packed + 1) << c.unpackedTileBytes;
+        EXPECT_EQ(h.packedSteps(), c.packed + 2) << c.unpackedTileBytes;
     }
 }
 

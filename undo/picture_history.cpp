@@ -197,7 +197,7 @@ void PictureHistory::trim(Surface& s) {
         done_.pop_front();
     };
     while (done_.size() > kMaxSteps) dropOldest();
-    packDue();
+    packDue(s);
     // Over budget, the steps still with the packer are waited for, so that
     // what is dropped never depends on how far it got.
     if (bytes_ > budget_) settle(s);
@@ -212,12 +212,16 @@ void PictureHistory::pack(Step& step) {
     step.pixels = {};
 }
 
-void PictureHistory::packDue() {
+void PictureHistory::packDue(const Surface& s) {
     std::size_t unpackedTiles = 0;
     bool windowFull = false;
+    // Tiles are kept once each, so a step with this many kept every tile.
+    constexpr int kTile = SurfaceJournal::kTile;
+    const std::size_t everyTile = static_cast<std::size_t>((s.width() + kTile - 1) / kTile) *
+                                  static_cast<std::size_t>((s.height() + kTile - 1) / kTile);
     const auto due = [&](Step& step) {
         if (step.packing || step.packed) return;
-        if (step.pixels.replaced) {
+        if (step.pixels.replaced || step.pixels.tiles.size() == everyTile) {
             pack(step);
             return;
         }
@@ -370,7 +374,7 @@ bool PictureHistory::exchangeLast(From& from, To& to, Surface& s, PainterState& 
     step.bytes = sizeOf(step);
     bytes_ += step.bytes;
     to.push_back(std::move(step));
-    packDue();
+    packDue(s);
     return true;
 }
 

@@ -8,9 +8,10 @@
 // step keeps only the tiles the action touched and a mouse move pays one
 // check unless it reaches a tile for the first time.
 //
-// Steps that replaced the whole image are packed on a worker thread as soon
-// as they close; tile steps only once the newer tile steps hold more than a
-// few tens of megabytes, so that stroke after stroke costs no packing. Undo
+// Steps that replaced the whole image or kept every tile of it (a filter's)
+// are packed on a worker thread as soon as they close; other tile steps only
+// once the newer tile steps hold more than a few tens of megabytes, so that
+// stroke after stroke costs no packing. Undo
 // and redo unpack a packed step, or take its pixels back from the packer at
 // once. The budget counts what the steps hold now, packed or not.
 #include "model/painter_state.h"
@@ -124,7 +125,7 @@ private:
     void trim(Surface& s);
     void drop(Step& step, Surface& s);
     // Hands the packer the steps that are due.
-    void packDue();
+    void packDue(const Surface& s);
     void pack(Step& step);
     // Takes in the steps the packer has finished.
     void takeInPacked(Surface& s);
