@@ -188,6 +188,14 @@ TEST(UndoJournalWholeImage, AFirstWriteReachingEveryTileKeepsTheWholeImage) {
     }
 }
 
+// A journal whose one write reaches the whole image through its rows, so
+// that it keeps the image whole.
+pm::WriteJournal keepWholeImage(pm::SurfaceJournal& journal, pm::Surface& s) {
+    journal.start();
+    s.writeRows().row(0)[0] ^= 0x00ffffffu;
+    return journal.take();
+}
+
 // The images of journals handed back serve the next whole-image keeps, a
 // few of them, so that steps that come faster than their images come back
 // still find memory already touched; beyond those a keep takes new memory.
@@ -195,11 +203,7 @@ TEST(UndoJournalWholeImage, HandedBackImagesServeTheNextWholeImageKeeps) {
     pm::Surface s(kW, kH);
     s.replaceImage(pattern(kW, kH));
     pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
-    const auto keepWhole = [&] {
-        journal.start();
-        s.writeRows().row(0)[0] ^= 0x00ffffffu;
-        return journal.take();
-    };
+    const auto keepWhole = [&] { return keepWholeImage(journal, s); };
     // The memory a keep took: the image written on, or the one kept, when
     // the image kept its own and the kept copy went elsewhere.
     const auto keepWholeIntoNew = [&](std::vector<pm::WriteJournal>& into) {
@@ -250,11 +254,7 @@ TEST(UndoJournalWholeImage, AKeptCopyIsTheImageInEveryRespect) {
         pm::Surface s(kW, kH);
         s.replaceImage(pattern(kW, kH));
         pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
-        const auto keepWhole = [&] {
-            journal.start();
-            s.writeRows().row(0)[0] ^= 0x00ffffffu;
-            return journal.take();
-        };
+        const auto keepWhole = [&] { return keepWholeImage(journal, s); };
         pm::WriteJournal first = keepWhole();
         pm::WriteJournal second = keepWhole();
         const uchar* handedBack[] = {first.replaced->constBits(), second.replaced->constBits()};
@@ -291,9 +291,7 @@ TEST(UndoJournalWholeImage, SpareImagesServeActionsThatWriteANewImage) {
     s.replaceImage(pattern(kW, kH));
     pm::SurfaceJournal& journal = pm::SurfaceJournal::of(s);
     EXPECT_TRUE(s.spareImage().isNull());
-    journal.start();
-    s.writeRows().row(0)[0] ^= 0x00ffffffu;
-    pm::WriteJournal kept = journal.take();
+    pm::WriteJournal kept = keepWholeImage(journal, s);
     ASSERT_TRUE(kept.replaced);
     const uchar* handedBack = kept.replaced->constBits();
     const QImage shared = *kept.replaced;
