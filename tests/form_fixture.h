@@ -13,17 +13,22 @@
 
 namespace pmtest {
 
+// A form on a w x h screen keeping its files in `dir`, started.
+inline std::unique_ptr<pm::Form1> startedForm(const QTemporaryDir& dir, pm::Clock& clock, pm::FileDialog& dialog,
+                                              pm::MessageBox& box, int w = 320, int h = 240) {
+    pm::FormConfig cfg;
+    cfg.screenWidth = w;
+    cfg.screenHeight = h;
+    cfg.folder = dir.path();
+    auto form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
+    form->startup();
+    return form;
+}
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
-    void start(int w = 320, int h = 240) {
-        pm::FormConfig cfg;
-        cfg.screenWidth = w;
-        cfg.screenHeight = h;
-        cfg.folder = dir.path();
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
-    }
+    void start(int w = 320, int h = 240) { form = startedForm(dir, clock, dialog, box, w, h); }
     void menu(const std::string& item) { ASSERT_EQ(form->clickMenu(item), pm::MenuResult::Done) << item; }
     // A numbered item: menu("f", 12) clicks brush 12. The name is appended to
     // the prefix, as GCC 12 warns wrongly (-Wrestrict) on "f" + std::to_string(12).

@@ -1040,15 +1040,7 @@ struct PlainForm {
     pm::SetClock clock;
     pm::CancelledFileDialog dialog;
     pm::NoMessageBox box;
-    std::unique_ptr<pm::Form1> form;
-    PlainForm() {
-        pm::FormConfig cfg;
-        cfg.screenWidth = 320;
-        cfg.screenHeight = 240;
-        cfg.folder = dir.path();
-        form = std::make_unique<pm::Form1>(cfg, clock, dialog, box);
-        form->startup();
-    }
+    std::unique_ptr<pm::Form1> form = startedForm(dir, clock, dialog, box);
 };
 
 }  // namespace
